@@ -1,0 +1,24 @@
+// The keyboard, polled between mixing passes so that Escape can cancel a run.
+#ifndef LOOPMIX_PLATFORM_KEYBOARD_H_
+#define LOOPMIX_PLATFORM_KEYBOARD_H_
+
+namespace platform {
+
+inline constexpr int kEscapeKey = 27;
+
+// Gets standard input ready for polling. A terminal is put into non-canonical, no-echo mode and is
+// restored on every way out of the program (normal end, exitProgram, SIGINT, SIGTERM, SIGHUP, and
+// around a stop with SIGTSTP).
+void startKeyboard();
+
+// True when a key is waiting. Never blocks. On a terminal a lone ESC byte is Escape, while an ESC
+// that starts an escape sequence (an arrow or function key) is discarded whole with its sequence.
+// On a pipe or file every byte is a key; its end, or no standard input at all, means no key.
+bool keyWaiting();
+
+// Reads the waiting key; its low 8 bits are its character code. Only call after keyWaiting().
+int readKey();
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_KEYBOARD_H_

@@ -1,0 +1,23 @@
+// Memory blocks for the sample array and the mix buffer, and the free-memory count.
+#ifndef LOOPMIX_PLATFORM_MEMORY_H_
+#define LOOPMIX_PLATFORM_MEMORY_H_
+
+#include <cstdint>
+
+namespace platform {
+
+// A zero-filled block of count elements of elementSize bytes, addressed as one linear array, or
+// null when it cannot be had: zero bytes, a byte count beyond what the machine can address, or more
+// than the machine can really provide now (its available memory, or what a cgroup limit leaves).
+// Refusing up front lets the program say "Insufficient memory" instead of being killed later.
+void* allocateZeroed(uint32_t count, uint32_t elementSize);
+
+// Gives a block from allocateZeroed back; null is allowed.
+void releaseBlock(void* block);
+
+// The memory that a new block could still have, in bytes.
+uint64_t freeMemoryBytes();
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_MEMORY_H_

@@ -1,0 +1,90 @@
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/memory.h"
+
+namespace platform {
+namespace {
+
+constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+
+// The kernel's estimate of what can be had without swapping or killing: MemAvailable.
+uint64_t availableFromMeminfo() {
+  FILE* file = std::fopen("/proc/meminfo", "r");
+  if (file == nullptr) return kUnlimited;
+  char line[256];
+  uint64_t result = kUnlimited;
+  while (std::fgets(line, sizeof(line), file) != nullptr) {
+    unsigned long long kilobytes = 0;
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+      result = static_cast<uint64_t>(kilobytes) * 1024u;
+      break;
+    }
+  }
+  std::fclose(file);
+  return result;
+}
+
+// Reads one number from a cgroup file; "max" and anything unreadable count as no limit.
+uint64_t readCgroupNumber(const char* path) {
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return kUnlimited;
+  unsigned long long value = 0;
+  int got = std::fscanf(file, "%llu", &value);
+  std::fclose(file);
+  return got == 1 ? static_cast<uint64_t>(value) : kUnlimited;
+}
+
+// What the memory limit of this process's cgroup (version 2) still leaves.
+uint64_t availableInCgroup() {
+  FILE* file = std::fopen("/proc/self/cgroup", "r");
+  if (file == nullptr) return kUnlimited;
+  char line[4096];
+  char group[4096] = "";
+  while (std::fgets(line, sizeof(line), file) != nullptr) {
+    if (std::strncmp(line, "0::", 3) == 0) {
+      std::snprintf(group, sizeof(group), "%s", line + 3);
+      group[std::strcspn(group, "\n")] = '\0';
+      break;
+    }
+  }
+  std::fclose(file);
+  if (group[0] == '\0') return kUnlimited;
+  char path[4200];
+  std::snprintf(path, sizeof(path), "/sys/fs/cgroup%s/memory.max", group);
+  uint64_t limit = readCgroupNumber(path);
+  if (limit == kUnlimited) return kUnlimited;
+  std::snprintf(path, sizeof(path), "/sys/fs/cgroup%s/memory.current", group);
+  uint64_t used = readCgroupNumber(path);
+  if (used == kUnlimited) return kUnlimited;
+  return used < limit ? limit - used : 0;
+}
+
+uint64_t available() {
+  uint64_t system = availableFromMeminfo();
+  uint64_t group = availableInCgroup();
+  return system < group ? system : group;
+}
+
+}  // namespace
+
+void* allocateZeroed(uint32_t count, uint32_t elementSize) {
+  uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
+  if (bytes == 0 || bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+    return nullptr;
+  }
+  if (bytes > available()) return nullptr;
+  return std::calloc(static_cast<size_t>(bytes), 1);
+}
+
+void releaseBlock(void* block) { std::free(block); }
+
+uint64_t freeMemoryBytes() {
+  uint64_t bytes = available();
+  return bytes == kUnlimited ? 0 : bytes;
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Reading an unsigned decimal number out of an option, the way the C library's formatted scan
+// does, but telling when the number does not fit instead of letting it wrap.
+#ifndef LOOPMIX_PLATFORM_NUMBER_SCAN_H_
+#define LOOPMIX_PLATFORM_NUMBER_SCAN_H_
+
+#include <cstdint>
+
+namespace platform {
+
+enum class ScanResult {
+  noNumber,  // no digits: the variable keeps its value
+  ok,        // *value holds the number
+  tooLarge,  // the number is above maximum, or negative
+};
+
+// Skips leading blanks, takes an optional sign, then the digits up to the first non-digit. The
+// rest of the text is ignored.
+ScanResult scanUnsigned(const char* text, uint64_t maximum, uint64_t* value);
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_NUMBER_SCAN_H_

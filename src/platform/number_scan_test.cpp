@@ -1,0 +1,47 @@
+#include "platform/number_scan.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+struct ScanCase {
+  const char* text;
+  uint64_t maximum;
+  ScanResult result;
+  uint64_t value;  // what the variable holds afterwards; it starts at 77
+};
+
+// Option numbers are read like the C library's unsigned scan, except that a number that does not
+// fit is reported instead of wrapping.
+const ScanCase kCases[] = {
+    {"50", 65535, ScanResult::ok, 50},
+    {"12X", 65535, ScanResult::ok, 12},          // digits up to the first non-digit
+    {"  7", 65535, ScanResult::ok, 7},           // leading blanks skipped
+    {"+5", 65535, ScanResult::ok, 5},            // a plus sign is allowed
+    {"0", 65535, ScanResult::ok, 0},             // zero is a number (the caller rejects it)
+    {"65535", 65535, ScanResult::ok, 65535},     // the largest that fits
+    {"65536", 65535, ScanResult::tooLarge, 77},  // one past it
+    {"000000000000000000000000012", 65535, ScanResult::ok, 12},  // leading zeros do not overflow
+    {"99999999999999999999999", 65535, ScanResult::tooLarge, 77},
+    {"1073741823", 1073741823, ScanResult::ok, 1073741823},
+    {"1073741824", 1073741823, ScanResult::tooLarge, 77},
+    {"18446744073709551615", UINT64_MAX, ScanResult::ok, UINT64_MAX},
+    {"18446744073709551616", UINT64_MAX, ScanResult::tooLarge, 77},
+    {"-1", 65535, ScanResult::tooLarge, 77},  // negative never fits an unsigned setting
+    {"", 65535, ScanResult::noNumber, 77},    // nothing: the setting stays
+    {"X", 65535, ScanResult::noNumber, 77},
+    {"+", 65535, ScanResult::noNumber, 77},
+    {"- 1", 65535, ScanResult::noNumber, 77},
+};
+
+TEST(ScanUnsignedTest, Table) {
+  for (const ScanCase& c : kCases) {
+    uint64_t value = 77;
+    EXPECT_EQ(scanUnsigned(c.text, c.maximum, &value), c.result) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
+}  // namespace platform

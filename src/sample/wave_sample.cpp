@@ -1,0 +1,21 @@
+#include "sample/wave_sample.h"
+
+#include "platform/memory.h"
+#include "platform/process.h"
+
+WaveSample::~WaveSample() {
+  platform::releaseBlock(samples);
+  samples = nullptr;
+}
+
+void WaveSample::allocate(uint32_t count) {
+  platform::releaseBlock(samples);
+  samples = nullptr;
+  sampleCount = 0;
+  void* block = platform::allocateZeroed(count, sizeof(int16_t));
+  if (block == nullptr) platform::fatal("Insufficient memory\n");
+  samples = static_cast<int16_t*>(block);
+  sampleCount = count;
+  parameters.setAddress(PARAM_SAMPLE_START, 0);
+  parameters.setAddress(PARAM_SAMPLE_END, count - 1);
+}

@@ -1,0 +1,25 @@
+// WaveSample: the one sound the program holds at a time, its parameter block and its samples.
+#ifndef LOOPMIX_SAMPLE_WAVE_SAMPLE_H_
+#define LOOPMIX_SAMPLE_WAVE_SAMPLE_H_
+
+#include <cstdint>
+
+#include "sample/parameter_block.h"
+
+struct WaveSample {
+  WaveSample() = default;
+  ~WaveSample();
+  WaveSample(const WaveSample&) = delete;
+  WaveSample& operator=(const WaveSample&) = delete;
+
+  // Replaces the samples by count zero samples and sets the sample start and end addresses to
+  // samples 0 and count - 1. The earlier samples are gone whatever follows. When the memory cannot
+  // be had (and for a count of 0) the program ends with "Insufficient memory".
+  void allocate(uint32_t count);
+
+  ParameterBlock parameters;
+  int16_t* samples = nullptr;  // null when there are none
+  uint32_t sampleCount = 0;
+};
+
+#endif  // LOOPMIX_SAMPLE_WAVE_SAMPLE_H_
