@@ -1,0 +1,63 @@
+// The POSIX side of files: a buffered stream over a file descriptor, and the lookup of names
+// without regard to case. Only the platform's *_posix.cpp files include this.
+#ifndef LOOPMIX_PLATFORM_POSIX_FILE_H_
+#define LOOPMIX_PLATFORM_POSIX_FILE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace platform {
+
+// Reads and writes go through a 64 KiB buffer, so the readers' small reads cost no system call
+// each, and large blocks go straight to the descriptor.
+class PosixFile final : public OutputFile {
+ public:
+  static constexpr uint32_t kBufferSize = 64 * 1024;
+
+  // Takes over fd, which is open for reading or for writing.
+  PosixFile(int fd, bool forWriting);
+  ~PosixFile() override;
+
+  uint32_t read(void* data, uint32_t count) override;
+  bool write(const void* data, uint32_t count) override;
+  void skip(uint32_t count) override;
+  bool atEnd() const override { return atEnd_; }
+  bool failed() const override { return failed_; }
+  uint64_t remaining() const override;
+
+  // Writes out the buffer, flushes the file to disk and closes the descriptor.
+  bool finish() override;
+
+ private:
+  bool writeOut(const uint8_t* data, size_t count);
+  bool flushBuffer();
+  size_t readSome(uint8_t* data, size_t count);
+
+  int fd_;
+  bool forWriting_;
+  bool atEnd_ = false;
+  bool failed_ = false;
+  uint64_t size_;          // the file's size when it was opened, or kUnknownSize
+  uint64_t position_ = 0;  // the stream's position, buffer included
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t bufferStart_ = 0;  // reading: next unread byte
+  uint32_t bufferEnd_ = 0;    // reading: end of the bytes read; writing: bytes waiting
+};
+
+// The path under which an existing file is found: each component of path that exists as written
+// is used as written, otherwise the entry of its directory that equals it without regard to ASCII
+// case (the first in byte order of their names). "\" counts as "/". A component that cannot be
+// found stays as written, so that opening the result fails in the usual way.
+std::string resolveExisting(std::string_view path);
+
+// The path under which a file is created: the directory resolved as above; the last component is
+// an existing entry that matches it without regard to case, or else as written.
+std::string resolveForCreation(std::string_view path);
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_POSIX_FILE_H_
