@@ -1,0 +1,38 @@
+#include "mix/mix_buffer.h"
+
+#include "mix/r250.h"
+#include "platform/memory.h"
+#include "platform/process.h"
+
+MixBuffer::MixBuffer(uint32_t cellCount)
+    : size(cellCount),
+      cells(static_cast<int32_t*>(platform::allocateZeroed(cellCount, sizeof(int32_t)))) {
+  if (cells == nullptr) platform::fatal("Insufficient memory\n");
+  r250Init();
+}
+
+MixBuffer::~MixBuffer() { platform::releaseBlock(cells); }
+
+void MixBuffer::chooseRandomStart() {
+  long double fraction = r250NextFraction();
+  position = static_cast<uint32_t>(static_cast<long double>(size) * fraction);
+  if (position >= size) position = 0;
+}
+
+// The cells are added to as unsigned numbers, so that a sum beyond the signed range wraps modulo
+// 2^32 as defined behaviour.
+void MixBuffer::addPass(const WaveSample& source) {
+  for (uint32_t i = 0; i < source.sampleCount; ++i) {
+    cells[position] = static_cast<int32_t>(static_cast<uint32_t>(cells[position]) +
+                                           static_cast<uint32_t>(int32_t{source.samples[i]}));
+    position = position + 1 == size ? 0 : position + 1;
+  }
+}
+
+void MixBuffer::subtractPass(const WaveSample& source) {
+  for (uint32_t i = 0; i < source.sampleCount; ++i) {
+    cells[position] = static_cast<int32_t>(static_cast<uint32_t>(cells[position]) -
+                                           static_cast<uint32_t>(int32_t{source.samples[i]}));
+    position = position + 1 == size ? 0 : position + 1;
+  }
+}

@@ -1,0 +1,33 @@
+// MixBuffer: the circular accumulator of the mix, one signed 32-bit cell per sample of the loop.
+// A pass lays the whole source into it from an offset, wrapping around its end, adding or
+// subtracting. Cells wrap modulo 2^32, without saturation.
+#ifndef LOOPMIX_MIX_MIX_BUFFER_H_
+#define LOOPMIX_MIX_MIX_BUFFER_H_
+
+#include <cstdint>
+
+#include "sample/wave_sample.h"
+
+struct MixBuffer {
+  // size zero cells (at least 1); initialises the random generator once the memory is had. Ends
+  // the program with "Insufficient memory" when it cannot be had.
+  explicit MixBuffer(uint32_t cellCount);
+  ~MixBuffer();
+  MixBuffer(const MixBuffer&) = delete;
+  MixBuffer& operator=(const MixBuffer&) = delete;
+
+  // Sets position from one random fraction of size; a fraction of 1.0 gives 0.
+  void chooseRandomStart();
+
+  // Add or subtract every sample of source, from position on, around the buffer. position is left
+  // where the last sample put it.
+  void addPass(const WaveSample& source);
+  void subtractPass(const WaveSample& source);
+
+  uint32_t size;
+  uint32_t position = 0;
+  uint32_t loopStart = 0;
+  int32_t* cells;
+};
+
+#endif  // LOOPMIX_MIX_MIX_BUFFER_H_

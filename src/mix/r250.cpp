@@ -1,0 +1,46 @@
+#include "mix/r250.h"
+
+#include "platform/clock.h"
+
+uint16_t r250Table[R250_TABLE_SIZE];
+int16_t r250Index = 0;
+uint32_t lcgState = 1;
+
+void lcgSeed(uint16_t seed) { lcgState = seed; }
+
+int lcgNext() {
+  lcgState = lcgState * 22695477u + 1u;
+  return static_cast<int>((lcgState >> 16) & 0x7FFFu);
+}
+
+void r250InitFromSeed(uint16_t seed) {
+  lcgSeed(seed);
+  r250Index = 0;
+  for (int j = 0; j < R250_TABLE_SIZE; ++j) r250Table[j] = static_cast<uint16_t>(lcgNext());
+  // The LCG gives only 15 bits; the top bit is set apart, one draw for every word.
+  for (int j = 0; j < R250_TABLE_SIZE; ++j) {
+    if (lcgNext() > 0x4000) r250Table[j] = static_cast<uint16_t>(r250Table[j] | 0x8000u);
+  }
+  // Sixteen words on a diagonal get bit 15 - j set and every bit above it clear, so the words are
+  // linearly independent and the sequence has its full period.
+  for (int j = 0; j < 16; ++j) {
+    int k = 11 * j + 3;
+    uint16_t mask = static_cast<uint16_t>(0xFFFFu >> j);
+    uint16_t top = static_cast<uint16_t>(0x8000u >> j);
+    r250Table[k] = static_cast<uint16_t>((r250Table[k] & mask) | top);
+  }
+}
+
+void r250Init() {
+  r250InitFromSeed(static_cast<uint16_t>(platform::currentTimeSeconds() & 0xFFFFu));
+}
+
+uint16_t r250NextWord() {
+  int partner = r250Index < 147 ? r250Index + 103 : r250Index - 147;
+  uint16_t word = static_cast<uint16_t>(r250Table[r250Index] ^ r250Table[partner]);
+  r250Table[r250Index] = word;
+  r250Index = static_cast<int16_t>(r250Index == 249 ? 0 : r250Index + 1);
+  return word;
+}
+
+long double r250NextFraction() { return static_cast<long double>(r250NextWord()) / 65535.0L; }

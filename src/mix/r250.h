@@ -1,0 +1,32 @@
+// The random source of the mix's pass offsets: an R250 shift-register generator on 16-bit words
+// (each new word is the exclusive-or of the words 250 and 147 places back), its table filled by a
+// small 15-bit linear congruential generator seeded from the clock.
+#ifndef LOOPMIX_MIX_R250_H_
+#define LOOPMIX_MIX_R250_H_
+
+#include <cstdint>
+
+inline constexpr int R250_TABLE_SIZE = 250;
+
+// One generator for the whole program.
+extern uint16_t r250Table[R250_TABLE_SIZE];
+extern int16_t r250Index;  // the word that the next step replaces
+extern uint32_t lcgState;  // 1 until first seeded
+
+void lcgSeed(uint16_t seed);
+
+// The next value of the LCG, 0 to 32767: bits 16 to 30 of state * 22695477 + 1.
+int lcgNext();
+
+// Seeds the LCG with the low 16 bits of the clock and fills the table from it.
+void r250Init();
+
+// Fills the table from a given LCG seed; r250Init with the clock's seed.
+void r250InitFromSeed(uint16_t seed);
+
+uint16_t r250NextWord();
+
+// The next word divided by 65535: 0.0 to 1.0, both included.
+long double r250NextFraction();
+
+#endif  // LOOPMIX_MIX_R250_H_
