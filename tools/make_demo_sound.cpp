@@ -1,10 +1,14 @@
-// Writes a short example source for `make demo`: a few seconds of a slowly evolving synthesized pad
-// (detuned partials whose balance drifts, under a moving low-pass filter), as a 16-bit stereo
-// 44.1 kHz WAV file. Everything is computed, nothing random, so every machine makes the same file.
+// Writes the example source for `make demo`: a slowly evolving synthesized pad (three voices of two
+// detuned sawtooth oscillators whose balance drifts, under a moving low-pass filter), as a 16-bit
+// 44.1 kHz WAV file. Everything is computed, nothing random, so every machine makes the same file;
+// the benchmarks use it for their longer sources too.
+//   make_demo_sound OUTPUT.WAV [SECONDS [CHANNELS]]     (default 4 seconds, 2 channels)
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 #include <vector>
@@ -12,8 +16,8 @@
 namespace {
 
 constexpr uint32_t kRate = 44100;
-constexpr double kSeconds = 4.0;
-constexpr uint16_t kChannels = 2;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr size_t kTableSize = 4096;
 
 void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -21,21 +25,44 @@ void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 void putId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
+// One cycle of a sawtooth from its first eight harmonics, soft enough not to alias badly.
+std::array<double, kTableSize + 1> sawTable() {
+  std::array<double, kTableSize + 1> table{};
+  for (size_t i = 0; i <= kTableSize; ++i) {
+    double phase = static_cast<double>(i) / kTableSize;
+    for (int h = 1; h <= 8; ++h) table[i] += std::sin(kTwoPi * h * phase) / h;
+  }
+  return table;
+}
+
+double lookup(const std::array<double, kTableSize + 1>& table, double phase) {
+  double position = (phase - std::floor(phase)) * kTableSize;
+  size_t index = static_cast<size_t>(position);
+  double fraction = position - static_cast<double>(index);
+  return table[index] + fraction * (table[index + 1] - table[index]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.WAV\n", argv[0]);
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: %s OUTPUT.WAV [SECONDS [CHANNELS]]\n", argv[0]);
     return 2;
   }
-  const uint32_t frames = static_cast<uint32_t>(kRate * kSeconds);
-  const double twoPi = 2.0 * std::numbers::pi;
-  // A minor chord of three voices, each two slightly detuned oscillators.
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 4.0;
+  const uint16_t channels = static_cast<uint16_t>(argc > 3 ? std::atoi(argv[3]) : 2);
+  if (seconds <= 0.0 || seconds > 3600.0 || (channels != 1 && channels != 2)) {
+    std::fprintf(stderr, "%s: SECONDS must be up to 3600 and CHANNELS 1 or 2\n", argv[0]);
+    return 2;
+  }
+  const uint32_t frames = static_cast<uint32_t>(kRate * seconds);
+  const auto saw = sawTable();
+  // A minor chord; each voice is two oscillators detuned apart, one for each side.
   const double voices[] = {110.0, 130.81, 164.81};
   const double detune[] = {0.997, 1.003};
 
   std::vector<uint8_t> data;
-  data.reserve(frames * kChannels * 2u);
+  data.reserve(static_cast<size_t>(frames) * channels * 2u);
   double lowLeft = 0.0;
   double lowRight = 0.0;
   for (uint32_t n = 0; n < frames; ++n) {
@@ -44,48 +71,46 @@ int main(int argc, char** argv) {
     double right = 0.0;
     for (int v = 0; v < 3; ++v) {
       // Each voice swells at its own slow rate, so the chord's balance keeps moving.
-      double swell = 0.6 + 0.4 * std::sin(twoPi * (0.21 + 0.13 * v) * t + v);
-      for (int d = 0; d < 2; ++d) {
-        double phase = voices[v] * detune[d] * t;
-        // A band-limited-enough sawtooth from its first eight harmonics.
-        double saw = 0.0;
-        for (int h = 1; h <= 8; ++h) saw += std::sin(twoPi * h * phase) / h;
-        (d == 0 ? left : right) += swell * saw;
-      }
+      double swell = 0.6 + 0.4 * std::sin(kTwoPi * (0.21 + 0.13 * v) * t + v);
+      left += swell * lookup(saw, voices[v] * detune[0] * t);
+      right += swell * lookup(saw, voices[v] * detune[1] * t);
     }
     // A one-pole low-pass whose cut-off sweeps between about 300 Hz and 3 kHz.
-    double cutoff = 300.0 + 2700.0 * (0.5 + 0.5 * std::sin(twoPi * 0.25 * t));
-    double k = 1.0 - std::exp(-twoPi * cutoff / kRate);
+    double cutoff = 300.0 + 2700.0 * (0.5 + 0.5 * std::sin(kTwoPi * 0.25 * t));
+    double k = 1.0 - std::exp(-kTwoPi * cutoff / kRate);
     lowLeft += k * (left - lowLeft);
     lowRight += k * (right - lowRight);
     // Short fades at both ends so the source itself does not click.
-    double fade = std::min(1.0, std::min(t, kSeconds - t) / 0.05);
-    for (double value : {lowLeft, lowRight}) {
-      double scaled = std::clamp(value * fade * 7000.0, -32767.0, 32767.0);
+    double fade = std::min(1.0, std::min(t, seconds - t) / 0.05);
+    double out[2] = {lowLeft, lowRight};
+    if (channels == 1) out[0] = 0.5 * (lowLeft + lowRight);
+    for (uint16_t c = 0; c < channels; ++c) {
+      double scaled = std::clamp(out[c] * fade * 7000.0, -32767.0, 32767.0);
       putLE(data, static_cast<uint32_t>(static_cast<int32_t>(std::lround(scaled))), 2);
     }
   }
 
-  std::vector<uint8_t> file;
-  putId(file, "RIFF");
-  putLE(file, 36u + static_cast<uint32_t>(data.size()), 4);
-  putId(file, "WAVE");
-  putId(file, "fmt ");
-  putLE(file, 16, 4);
-  putLE(file, 1, 2);  // PCM
-  putLE(file, kChannels, 2);
-  putLE(file, kRate, 4);
-  putLE(file, kRate * kChannels * 2u, 4);
-  putLE(file, kChannels * 2u, 2);
-  putLE(file, 16, 2);
-  putId(file, "data");
-  putLE(file, static_cast<uint32_t>(data.size()), 4);
-  file.insert(file.end(), data.begin(), data.end());
+  std::vector<uint8_t> header;
+  putId(header, "RIFF");
+  putLE(header, 36u + static_cast<uint32_t>(data.size()), 4);
+  putId(header, "WAVE");
+  putId(header, "fmt ");
+  putLE(header, 16, 4);
+  putLE(header, 1, 2);  // PCM
+  putLE(header, channels, 2);
+  putLE(header, kRate, 4);
+  putLE(header, kRate * channels * 2u, 4);
+  putLE(header, channels * 2u, 2);
+  putLE(header, 16, 2);
+  putId(header, "data");
+  putLE(header, static_cast<uint32_t>(data.size()), 4);
 
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  out.close();
-  if (!out) {
+  std::ofstream file(argv[1], std::ios::binary);
+  file.write(reinterpret_cast<const char*>(header.data()),
+             static_cast<std::streamsize>(header.size()));
+  file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  file.close();
+  if (!file) {
     std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
     return 1;
   }
