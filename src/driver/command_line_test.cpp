@@ -11,12 +11,13 @@
 
 namespace {
 
-// The settings a command line leaves, in the order they are declared.
+// The settings of a run, in the order they are declared.
 struct Settings {
   int16_t sourceIsWav = 0;
   int16_t destinationIsWav = 0;
-  uint16_t mixTimes = kDefaultMixTimes;
-  uint32_t destinationSize = kDefaultDestinationSize;
+  int16_t addNextPass = 1;
+  uint16_t mixTimes = 100;
+  uint32_t destinationSize = 10240;
   int16_t randomMixing = 1;
   int16_t zeroCorrection = 1;
   int16_t memoryInfo = 0;
@@ -24,15 +25,19 @@ struct Settings {
 };
 
 Settings current() {
-  return {sourceIsWav,  destinationIsWav, mixTimes,  destinationSize,
-          randomMixing, zeroCorrection,   memoryInfo};
+  return {sourceIsWav,     destinationIsWav, addNextPass,    mixTimes,
+          destinationSize, randomMixing,     zeroCorrection, memoryInfo};
 }
 
 std::ostream& operator<<(std::ostream& out, const Settings& s) {
-  return out << "wav " << s.sourceIsWav << "/" << s.destinationIsWav << " T=" << s.mixTimes
-             << " S=" << s.destinationSize << " R" << s.randomMixing << " Z" << s.zeroCorrection
-             << " M" << s.memoryInfo;
+  return out << "wav " << s.sourceIsWav << "/" << s.destinationIsWav << " add " << s.addNextPass
+             << " T=" << s.mixTimes << " S=" << s.destinationSize << " R" << s.randomMixing << " Z"
+             << s.zeroCorrection << " M" << s.memoryInfo;
 }
+
+// The settings are constant-initialized, so this copy, made while the test program starts, holds
+// the values that a run begins with.
+const Settings kAtProgramStart = current();
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -47,11 +52,9 @@ class CommandLineTest : public ::testing::Test {
   }
 };
 
-TEST_F(CommandLineTest, SettingsStartAtTheirDefaults) {
-  EXPECT_EQ(current(), Settings{});
-  EXPECT_EQ(mixTimes, 100);
-  EXPECT_EQ(destinationSize, 10240u);
-  EXPECT_EQ(addNextPass, 1);
+TEST_F(CommandLineTest, SettingsStartAtTheirInitialValues) {
+  EXPECT_EQ(kAtProgramStart, Settings{});
+  EXPECT_EQ(current(), Settings{});  // and reset brings them back
   EXPECT_EQ(source.path.chars, nullptr);
   EXPECT_EQ(destination.path.chars, nullptr);
 }
@@ -208,7 +211,6 @@ TEST_F(CommandLineTest, ResetPutsEverythingBack) {
   addNextPass = 0;
   resetCommandLine();
   EXPECT_EQ(current(), Settings{});
-  EXPECT_EQ(addNextPass, 1);
   EXPECT_EQ(source.path.chars, nullptr);
   EXPECT_EQ(destination.ext.chars, nullptr);
 }
