@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "driver/entry_point.h"
+
+int main(int argc, char** argv) { return loopmixMain(argc, argv); }

@@ -47,7 +47,10 @@ std::string mergePath(std::string_view drive, std::string_view dir, std::string_
     path += ':';
   }
   path += dir;
-  if (!dir.empty() && !isSeparator(dir.back())) path += '/';
+  // The separator goes only between a directory and what follows it: a directory that a split
+  // left without one ("." or ".." at the end of a name) merges back unchanged.
+  bool followed = !name.empty() || !ext.empty();
+  if (followed && !dir.empty() && !isSeparator(dir.back())) path += '/';
   path += name;
   if (!ext.empty()) {
     if (ext[0] != '.') path += '.';

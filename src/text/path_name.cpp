@@ -19,7 +19,9 @@ PathName::PathName(const String& fileName) : path(fileName) {
   ext = partString(parts.ext);
 }
 
-void PathName::rebuild() {
+bool PathName::rebuild() {
   std::string merged = platform::mergePath(drive.view(), dir.view(), name.view(), ext.view());
+  if (merged.size() > String::kMaxLength) return false;
   *this = PathName(String(merged));
+  return true;
 }

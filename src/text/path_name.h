@@ -13,8 +13,9 @@ struct PathName {
   explicit PathName(const String& fileName);
 
   // Joins drive, dir, name and ext into a new path and splits that again, so that afterwards path
-  // and the parts agree.
-  void rebuild();
+  // and the parts agree. False, with nothing changed, when the joined name is longer than a String
+  // holds.
+  [[nodiscard]] bool rebuild();
 
   // Declared in this order: assigned in it, destroyed in the reverse one.
   String path;

@@ -1,0 +1,28 @@
+// The command line: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options].
+//
+// Every argument is uppercased (a to z only). The first two are the file names, whatever they
+// look like: each keeps the extension ".EWS", or else gets ".WAV" in place of its own (or of
+// none) and counts as a WAV file. Every further argument is an option, "/" and a letter:
+//   /T=n  mix times, 1 to 65535            /R  passes evenly spaced instead of at random
+//   /S=n  loop size, 1 to 1073741823       /Z  every pass adds (no subtracting by turns)
+//   /M    memory lines                     (characters after R, Z and M are ignored)
+// A number is read like the C library's unsigned scan: blanks, a sign, digits up to the first
+// non-digit; no digits at all leave the setting as it was. Options may repeat; the last wins.
+#ifndef LOOPMIX_DRIVER_COMMAND_LINE_H_
+#define LOOPMIX_DRIVER_COMMAND_LINE_H_
+
+// Reads the arguments into source, destination and the option settings. arguments[0], the
+// program's own name, is not looked at. False when the line has a syntax error: fewer than two
+// file names, an argument after them that does not begin with "/" (nothing after it is read), a
+// bad option or number (the rest is still read), or an argument or file name longer than a String
+// holds.
+bool readCommandLine(int argumentCount, const char* const* arguments);
+
+// Prints the syntax text, the program's answer to a syntax error.
+void printSyntax();
+
+// Puts the file names and the option settings back as they were before any command line, for
+// tests that read several.
+void resetCommandLine();
+
+#endif  // LOOPMIX_DRIVER_COMMAND_LINE_H_

@@ -1,0 +1,218 @@
+#include "driver/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/run_objects.h"
+#include "driver/run_options.h"
+#include "text/text_string.h"
+
+namespace {
+
+// The settings of a run, in the order they are declared.
+struct Settings {
+  int16_t sourceIsWav = 0;
+  int16_t destinationIsWav = 0;
+  int16_t addNextPass = 1;
+  uint16_t mixTimes = 100;
+  uint32_t destinationSize = 10240;
+  int16_t randomMixing = 1;
+  int16_t zeroCorrection = 1;
+  int16_t memoryInfo = 0;
+  bool operator==(const Settings&) const = default;
+};
+
+Settings current() {
+  return {sourceIsWav,     destinationIsWav, addNextPass,    mixTimes,
+          destinationSize, randomMixing,     zeroCorrection, memoryInfo};
+}
+
+std::ostream& operator<<(std::ostream& out, const Settings& s) {
+  return out << "wav " << s.sourceIsWav << "/" << s.destinationIsWav << " add " << s.addNextPass
+             << " T=" << s.mixTimes << " S=" << s.destinationSize << " R" << s.randomMixing << " Z"
+             << s.zeroCorrection << " M" << s.memoryInfo;
+}
+
+// The settings are constant-initialized, so this copy, made while the test program starts, holds
+// the values that a run begins with.
+const Settings kAtProgramStart = current();
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetCommandLine(); }
+  void TearDown() override { resetCommandLine(); }
+
+  // Reads the arguments after a program name.
+  static bool read(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv = {"loopmix"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    return readCommandLine(static_cast<int>(argv.size()), argv.data());
+  }
+};
+
+TEST_F(CommandLineTest, SettingsStartAtTheirInitialValues) {
+  EXPECT_EQ(kAtProgramStart, Settings{});
+  EXPECT_EQ(current(), Settings{});  // and reset brings them back
+  EXPECT_EQ(source.path.chars, nullptr);
+  EXPECT_EQ(destination.path.chars, nullptr);
+}
+
+TEST_F(CommandLineTest, FileNamesAreUppercasedAndGetTheirExtension) {
+  struct Case {
+    const char* typed;
+    const char* path;  // after uppercasing and the extension rule
+    int16_t isWav;
+  };
+  const Case cases[] = {
+      {"in.wav", "IN.WAV", 1},
+      {"in.ews", "IN.EWS", 0},  // stays as typed, uppercased
+      {"In.EwS", "IN.EWS", 0},
+      {"out.xyz", "OUT.WAV", 1},  // every other extension becomes .WAV
+      {"out", "OUT.WAV", 1},      // a missing one is added
+      {"out.", "OUT.WAV", 1},
+      {"longfilename.wave", "LONGFILENAME.WAV", 1},
+      {"mylongname.ews", "MYLONGNAME.EWS", 0},
+      {"c:loop.ews", "C:LOOP.EWS", 0},
+      {"c:\\snd\\a1", "C:\\SND\\A1.WAV", 1},
+      {"/home/me/snd/pad.wav", "/HOME/ME/SND/PAD.WAV", 1},
+      {"snd.ews/pad", "SND.EWS/PAD.WAV", 1},  // only the last component has the extension
+      {"  lead", "  LEAD.WAV", 1},            // leading blanks kept
+      {".ews", ".EWS", 0},
+      {"snd/..", "SND/../.WAV", 1},
+      {"\xE9t\xE9.wav", "\xE9T\xE9.WAV", 1},  // bytes from 128 up are not letters
+      {"", ".WAV", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    resetCommandLine();
+    ASSERT_TRUE(read({c.typed, c.typed}));
+    EXPECT_EQ(source.path.view(), c.path);
+    EXPECT_EQ(destination.path.view(), c.path);
+    EXPECT_EQ(sourceIsWav, c.isWav);
+    EXPECT_EQ(destinationIsWav, c.isWav);
+  }
+}
+
+TEST_F(CommandLineTest, EachNameHasItsOwnFlag) {
+  ASSERT_TRUE(read({"in.wav", "out.ews"}));
+  EXPECT_EQ(sourceIsWav, 1);
+  EXPECT_EQ(destinationIsWav, 0);
+  EXPECT_EQ(destination.name.view(), "OUT");
+  EXPECT_EQ(destination.ext.view(), ".EWS");
+}
+
+TEST_F(CommandLineTest, GoodOptionsSetTheirSetting) {
+  struct Case {
+    std::vector<std::string> options;
+    Settings expected;
+  };
+  Settings wav;
+  wav.sourceIsWav = wav.destinationIsWav = 1;
+  auto with = [&wav](auto change) {
+    Settings s = wav;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {{}, wav},
+      {{"/m"}, with([](Settings& s) { s.memoryInfo = 1; })},
+      {{"/MEMORY"}, with([](Settings& s) { s.memoryInfo = 1; })},  // the rest is ignored
+      {{"/r"}, with([](Settings& s) { s.randomMixing = 0; })},
+      {{"/Zero"}, with([](Settings& s) { s.zeroCorrection = 0; })},
+      {{"/t=50"}, with([](Settings& s) { s.mixTimes = 50; })},
+      {{"/T=12X"}, with([](Settings& s) { s.mixTimes = 12; })},  // digits up to a non-digit
+      {{"/T=+5"}, with([](Settings& s) { s.mixTimes = 5; })},
+      {{"/T= 7"}, with([](Settings& s) { s.mixTimes = 7; })},  // blanks before the number
+      {{"/T=65535"}, with([](Settings& s) { s.mixTimes = 65535; })},
+      {{"/T="}, wav},  // no number: the setting stays
+      {{"/T=X"}, wav},
+      {{"/s=44100"}, with([](Settings& s) { s.destinationSize = 44100; })},
+      {{"/S=1073741823"}, with([](Settings& s) { s.destinationSize = 1073741823; })},
+      {{"/S=X"}, wav},
+      {{"/T=5", "/T=9"}, with([](Settings& s) { s.mixTimes = 9; })},  // the last one wins
+      {{"/T=5", "/T="}, with([](Settings& s) { s.mixTimes = 5; })},   // no number keeps the 5
+      {{"/M", "/M", "/R", "/Z", "/S=1", "/T=1"}, with([](Settings& s) {
+         s.memoryInfo = 1;
+         s.randomMixing = 0;
+         s.zeroCorrection = 0;
+         s.destinationSize = 1;
+         s.mixTimes = 1;
+       })},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"in", "out"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    resetCommandLine();
+    EXPECT_TRUE(read(arguments));
+    EXPECT_EQ(current(), c.expected);
+  }
+}
+
+TEST_F(CommandLineTest, SyntaxErrors) {
+  const std::vector<std::string> cases[] = {
+      {},
+      {"in"},
+      {"in", "out", "/X"},
+      {"in", "out", "/"},
+      {"in", "out", "/T5"},
+      {"in", "out", "/T=0"},
+      {"in", "out", "/S=0"},
+      {"in", "out", "/T=65536"},
+      {"in", "out", "/S=1073741824"},
+      {"in", "out", "/T=-1"},
+      {"in", "out", "/T=99999999999999999999999"},
+      {"in", "out", "M"},
+      {"in", "out", ""},
+      {std::string(String::kMaxLength + 1, 'a'), "out"},
+      {"in", "out", "/M" + std::string(String::kMaxLength - 1, 'x')},
+      // The extension rule would make the name longer than a String holds.
+      {std::string(String::kMaxLength - 3, 'a'), "out"},
+  };
+  for (const std::vector<std::string>& arguments : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments).substr(0, 80));
+    resetCommandLine();
+    EXPECT_FALSE(read(arguments));
+  }
+}
+
+TEST_F(CommandLineTest, LongestNamesThatFit) {
+  std::string ews(String::kMaxLength - 4, 'a');
+  std::string wav(String::kMaxLength - 4, 'b');
+  ASSERT_TRUE(read({ews + ".ews", wav}));
+  EXPECT_EQ(source.path.length, String::kMaxLength);
+  EXPECT_EQ(destination.path.length, String::kMaxLength);
+  EXPECT_EQ(destination.ext.view(), ".WAV");
+}
+
+TEST_F(CommandLineTest, AnOptionErrorDoesNotStopTheLine) {
+  EXPECT_FALSE(read({"in", "out", "/X", "/M", "/T=0", "/S=77"}));
+  EXPECT_EQ(memoryInfo, 1);
+  EXPECT_EQ(destinationSize, 77u);
+}
+
+TEST_F(CommandLineTest, AnArgumentWithoutSlashEndsTheLine) {
+  EXPECT_FALSE(read({"a", "b", "c", "/M", "/T=5"}));
+  EXPECT_EQ(source.path.view(), "A.WAV");
+  EXPECT_EQ(destination.path.view(), "B.WAV");
+  EXPECT_EQ(memoryInfo, 0);
+  EXPECT_EQ(mixTimes, kDefaultMixTimes);
+}
+
+TEST_F(CommandLineTest, FewerThanTwoArgumentsAreNotLookedAt) {
+  EXPECT_FALSE(read({"in"}));
+  EXPECT_EQ(source.path.chars, nullptr);
+}
+
+TEST_F(CommandLineTest, ResetPutsEverythingBack) {
+  ASSERT_TRUE(read({"in", "out.ews", "/M", "/R", "/Z", "/T=5", "/S=9"}));
+  addNextPass = 0;
+  resetCommandLine();
+  EXPECT_EQ(current(), Settings{});
+  EXPECT_EQ(source.path.chars, nullptr);
+  EXPECT_EQ(destination.ext.chars, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#include "driver/run_options.h"
+
+int16_t sourceIsWav = 0;
+int16_t destinationIsWav = 0;
+int16_t addNextPass = 1;
+uint16_t mixTimes = kDefaultMixTimes;
+uint32_t destinationSize = kDefaultDestinationSize;
+int16_t randomMixing = 1;
+int16_t zeroCorrection = 1;
+int16_t memoryInfo = 0;
+
+void resetRunOptions() {
+  sourceIsWav = 0;
+  destinationIsWav = 0;
+  addNextPass = 1;
+  mixTimes = kDefaultMixTimes;
+  destinationSize = kDefaultDestinationSize;
+  randomMixing = 1;
+  zeroCorrection = 1;
+  memoryInfo = 0;
+}

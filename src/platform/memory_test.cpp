@@ -1,0 +1,56 @@
+#include "platform/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <type_traits>
+
+namespace platform {
+namespace {
+
+// Machines with more than 4 GB free report the true amount.
+static_assert(std::is_same_v<decltype(freeMemoryBytes()), uint64_t>);
+
+TEST(MemoryTest, BlocksAreZeroFilled) {
+  constexpr uint32_t kCount = 1 << 20;
+  for (int round = 0; round < 2; ++round) {  // also memory given back dirty and had again
+    auto* block = static_cast<uint32_t*>(allocateZeroed(kCount, sizeof(uint32_t)));
+    ASSERT_NE(block, nullptr);
+    for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(block[i], 0u) << i;
+    std::memset(block, 0xAB, kCount * sizeof(uint32_t));
+    releaseBlock(block);
+  }
+}
+
+TEST(MemoryTest, RequestsThatCannotBeHadAreNull) {
+  struct Case {
+    uint32_t count;
+    uint32_t elementSize;
+  };
+  const Case cases[] = {
+      {0, 4},                    // zero bytes
+      {10, 0},                   //
+      {0, 0},                    //
+      {UINT32_MAX, UINT32_MAX},  // about 2^64 bytes: more than any machine addresses
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(allocateZeroed(c.count, c.elementSize), nullptr) << c.count << " x " << c.elementSize;
+  }
+  releaseBlock(nullptr);
+}
+
+TEST(MemoryTest, MoreThanIsFreeIsRefused) {
+  uint64_t free = freeMemoryBytes();
+  if (free == 0) GTEST_SKIP() << "this machine does not tell its free memory";
+  // Twice what is free, in blocks of 1 MiB, so that the request is plainly beyond reach even if
+  // some memory comes free meanwhile.
+  constexpr uint32_t kMebibyte = 1 << 20;
+  uint64_t count = (free / kMebibyte) * 2 + 1;
+  ASSERT_LE(count, UINT32_MAX);
+  void* block = allocateZeroed(static_cast<uint32_t>(count), kMebibyte);
+  EXPECT_EQ(block, nullptr);
+  releaseBlock(block);
+}
+
+}  // namespace
+}  // namespace platform

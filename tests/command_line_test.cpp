@@ -1,0 +1,92 @@
+// The command line as a user meets it: the program run as a process, its output compared byte for
+// byte.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+using test_support::runLoopmix;
+using test_support::RunResult;
+using test_support::TemporaryDirectory;
+
+const std::string kBanner =
+    "LOOPMIX Average sound generator v1.2\n"
+    "Loop workshop, 07-01-1995\n";
+
+const std::string kSyntax =
+    "\nSyntax: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options]\n"
+    "\nOptions:\n"
+    " /T=xxxxx      Mix times [default=100]\n"
+    " /S=xxxxx      Destination size [default=10240]\n"
+    " /R            Disables random mixing\n"
+    " /Z            Disables zero correction\n"
+    " /M            Displays memory information\n";
+
+TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
+  struct Case {
+    const char* comment;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"no arguments", {}},
+      {"one argument", {"in.wav"}},
+      {"unknown option", {"in", "out", "/X"}},
+      {"lone slash", {"in", "out", "/"}},
+      {"no = after T", {"in", "out", "/T5"}},
+      {"no = after S", {"in", "out", "/S5"}},
+      {"zero mix times", {"in", "out", "/T=0"}},
+      {"zero size", {"in", "out", "/S=0"}},
+      {"mix times beyond 65535", {"in", "out", "/T=65536"}},
+      {"size beyond 1073741823", {"in", "out", "/S=1073741824"}},
+      {"size far beyond 32 bits", {"in", "out", "/S=4294977536"}},
+      {"negative number", {"in", "out", "/T=-1"}},
+      {"negative size", {"in", "out", "/S=-10240"}},
+      {"third argument without slash", {"a", "b", "c"}},
+      {"empty option", {"in", "out", ""}},
+      {"an error among good options", {"in", "out", "/M", "/Q", "/R"}},
+      {"a good option after a bad one", {"in", "out", "/T=0", "/T=5"}},
+      {"source longer than a String holds", {std::string(65535, 'a'), "out"}},
+      {"option longer than a String holds", {"in", "out", "/M" + std::string(65533, 'x')}},
+      {"name that the extension rule makes too long", {"in", std::string(65531, 'b')}},
+  };
+  TemporaryDirectory dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    RunResult result = runLoopmix(c.arguments, dir.path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.output, kBanner + kSyntax);
+    EXPECT_EQ(result.errors, "");
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});  // a syntax error leaves nothing behind
+}
+
+// A syntax error ends the program before any file is touched, TEMP.TAP included.
+TEST(CommandLineEndToEnd, SyntaxErrorLeavesTemporaryFile) {
+  TemporaryDirectory dir;
+  dir.writeFile("TEMP.TAP", "TAPE");
+  RunResult result = runLoopmix({"in", "out", "/X"}, dir.path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.readFile("TEMP.TAP"), "TAPE");
+}
+
+// A good command line goes on to the run, which ends by deleting the intermediate file (found
+// without regard to case, like every file the program names).
+// TODO(stages): once the read stage exists this run stops at "Unable to open IN.WAV"; give it a
+// real source then.
+TEST(CommandLineEndToEnd, GoodLineGoesOnToTheRun) {
+  TemporaryDirectory dir;
+  dir.writeFile("temp.tap", "TAPE");
+  RunResult result =
+      runLoopmix({"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}, dir.path());
+  EXPECT_EQ(result.output.substr(0, kBanner.size()), kBanner);
+  EXPECT_EQ(result.output.find("Syntax:"), std::string::npos);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_FALSE(dir.exists("temp.tap"));
+}
+
+}  // namespace

@@ -1,2 +1,0 @@
-// Keeps the support library non-empty until its helpers arrive.
-namespace loopmix_test_support {}
