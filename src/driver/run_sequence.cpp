@@ -1,11 +1,19 @@
 #include "driver/run_sequence.h"
 
+#include "driver/finish_stage.h"
+#include "driver/read_stage.h"
 #include "driver/run_objects.h"
+#include "mix/mix_stage.h"
 #include "platform/file_system.h"
+#include "platform/keyboard.h"
 
 void runSequence() {
-  // The read, mix and finish stages are called here, in that order, as they are built.
-
-  // A run that got here leaves no intermediate file; whether one was there is of no concern.
+  // From here on a key pressed is for the mix's Escape test, not for the terminal to echo.
+  platform::startKeyboard();
+  readStage();
+  mixStage();
+  finishStage();
+  // The loop is written; the intermediate file has done its work.
   platform::removeFile(kTemporaryFileName);
+  platform::releaseWorkingDirectory();
 }

@@ -1,0 +1,135 @@
+// Times whole runs of the program against the same runs with the literal pass loop and against the
+// I/O floor (reading the source once and writing a file of the destination's size), on sources
+// made by the example-sound generator. Prints the median wall time of each, the peak memory, and
+// the ratios.
+//   whole_runs BUILD_DIR [RUNS]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+  const char* label;
+  const char* what;
+  double seconds;  // source length
+  int channels;
+  std::vector<std::string> options;
+  // The literal loop is timed at passes / literalDivisor and scaled back up: at /T=65535 it would
+  // run for minutes.
+  int literalDivisor;
+};
+
+struct Timing {
+  double seconds = 0;      // median wall time
+  long peakKilobytes = 0;  // largest resident set of any run
+  bool ok = true;
+};
+
+std::string gBuild;
+
+Timing timeCommand(const std::vector<std::string>& argv, const std::string& directory, int runs) {
+  std::vector<double> walls;
+  Timing timing;
+  for (int r = 0; r < runs; ++r) {
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(127);
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "r", stdin);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    walls.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    timing.peakKilobytes = std::max(timing.peakKilobytes, usage.ru_maxrss);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) timing.ok = false;
+  }
+  std::sort(walls.begin(), walls.end());
+  timing.seconds = walls[walls.size() / 2];
+  return timing;
+}
+
+uint32_t optionNumber(const std::vector<std::string>& options, const char* prefix, uint32_t value) {
+  for (const std::string& o : options) {
+    if (o.rfind(prefix, 0) == 0) value = static_cast<uint32_t>(std::stoul(o.substr(3)));
+  }
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s BUILD_DIR [RUNS]\n", argv[0]);
+    return 2;
+  }
+  gBuild = argv[1];
+  if (gBuild[0] != '/') gBuild = std::string(getcwd(nullptr, 0)) + "/" + gBuild;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const std::string work = gBuild + "/bench-runs";
+  std::system(("mkdir -p '" + work + "'").c_str());
+
+  const std::vector<Case> cases = {
+      {"B1", "10 s stereo, defaults", 10, 2, {}, 1},
+      {"B2", "60 s mono, /T=65535 /S=441000 /R", 60, 1, {"/T=65535", "/S=441000", "/R"}, 655},
+      {"B3", "10 min stereo, defaults", 600, 2, {}, 1},
+      {"B4", "10 s stereo, /T=65535", 10, 2, {"/T=65535"}, 65},
+  };
+
+  std::printf("%-3s %-34s %10s %12s %10s %8s %9s %9s\n", "", "case", "program", "literal",
+              "I/O floor", "peak MB", "lit/prog", "prog/I/O");
+  for (const Case& c : cases) {
+    std::string source = "SRC" + std::to_string(static_cast<int>(c.seconds)) + "_" +
+                         std::to_string(c.channels) + ".WAV";
+    std::string sourcePath = work + "/" + source;
+    if (access(sourcePath.c_str(), R_OK) != 0) {
+      std::string make = "'" + gBuild + "/make_demo_sound' '" + sourcePath + "' " +
+                         std::to_string(c.seconds) + " " + std::to_string(c.channels);
+      if (std::system(make.c_str()) != 0) return 1;
+    }
+    std::vector<std::string> program = {gBuild + "/loopmix", source, "OUT.WAV"};
+    program.insert(program.end(), c.options.begin(), c.options.end());
+    Timing fast = timeCommand(program, work, runs);
+
+    uint32_t passes = optionNumber(c.options, "/T=", 100);
+    uint32_t literalPasses =
+        std::max<uint32_t>(1, passes / static_cast<uint32_t>(c.literalDivisor));
+    std::vector<std::string> literal = {gBuild + "/loopmix_literal", source, "OUT.WAV"};
+    for (const std::string& o : c.options) {
+      literal.push_back(o.rfind("/T=", 0) == 0 ? "/T=" + std::to_string(literalPasses) : o);
+    }
+    Timing slow = timeCommand(literal, work, c.literalDivisor > 1 ? 1 : runs);
+    double scale = static_cast<double>(passes) / literalPasses;
+    double literalSeconds = slow.seconds * scale;
+
+    uint32_t size = optionNumber(c.options, "/S=", 10240);
+    std::string bytes = std::to_string(44ull + 2ull * (size + 1ull));
+    Timing floor = timeCommand({gBuild + "/io_floor", source, "FLOOR.WAV", bytes}, work, runs);
+
+    std::printf("%-3s %-34s %9.3fs %11.3fs%s %9.3fs %8.1f %9.1f %9.2f%s\n", c.label, c.what,
+                fast.seconds, literalSeconds, scale > 1 ? "*" : " ", floor.seconds,
+                fast.peakKilobytes / 1024.0, literalSeconds / fast.seconds,
+                fast.seconds / floor.seconds,
+                fast.ok && slow.ok && floor.ok ? "" : "  (a run failed)");
+    std::fflush(stdout);
+  }
+  std::printf(
+      "* the literal loop was timed at fewer passes and scaled linearly to the full count.\n");
+  return 0;
+}

@@ -1,0 +1,25 @@
+#include "driver/read_stage.h"
+
+#include "driver/file_failure.h"
+#include "driver/memory_line.h"
+#include "driver/run_objects.h"
+#include "driver/run_options.h"
+#include "formats/ews_file.h"
+#include "formats/wav_file.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+void readStage() {
+  if (memoryInfo) printMemoryLine();
+  currentFile = platform::openForReading(source.path.view());
+  if (!currentFile) failOnFile("Unable to open ", source.path.view());
+  platform::print("  Reading ");
+  platform::print(source.path.view());
+  platform::print("\n");
+  int found = sourceIsWav ? readWav(sample, *currentFile) : readEws(sample, *currentFile);
+  currentFile.reset();
+  // A file of the other kind, a compressed or 24-bit WAV, or one without a sample chunk would
+  // otherwise go on to a loop of silence.
+  if (found == 0) failOnFile("No sound data in ", source.path.view());
+  if (memoryInfo) printMemoryLine();
+}
