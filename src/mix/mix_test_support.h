@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,35 @@ inline void setCells(MixBuffer& buffer, const std::vector<int32_t>& values) {
 
 inline std::vector<int32_t> cellsOf(const MixBuffer& buffer) {
   return std::vector<int32_t>(buffer.cells, buffer.cells + buffer.size);
+}
+
+// One pass of a mix as the stage would run it.
+struct TestPass {
+  uint32_t offset;
+  bool add;
+};
+
+// The reference: the literal passes, in order.
+inline void mixLiterally(MixBuffer& buffer, const WaveSample& source,
+                         const std::vector<TestPass>& passes) {
+  for (const TestPass& pass : passes) {
+    buffer.position = pass.offset;
+    if (pass.add) {
+      buffer.addPass(source);
+    } else {
+      buffer.subtractPass(source);
+    }
+  }
+}
+
+// Samples drawn from a seeded generator, within -amplitude..amplitude - 1 (amplitude at most
+// 32768). The raw 32-bit outputs of mt19937 are the same everywhere, unlike the distributions.
+inline std::vector<int16_t> randomSamples(std::mt19937& random, uint32_t count, int32_t amplitude) {
+  std::vector<int16_t> samples(count);
+  for (int16_t& s : samples) {
+    s = static_cast<int16_t>(static_cast<int32_t>(random() % (2u * amplitude)) - amplitude);
+  }
+  return samples;
 }
 
 // Sets SOURCE_DATE_EPOCH, which the clock reports as the time, for the life of the object.
