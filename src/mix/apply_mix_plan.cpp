@@ -1,0 +1,26 @@
+#include "mix/apply_mix_plan.h"
+
+#include "mix/circular_convolution.h"
+#include "mix/mix_runs.h"
+
+MixMethod cheapestMixMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t size) {
+  ConvolutionShape shape = convolutionShape(plan.entries(), plan.entryCount(), sampleCount, size);
+  if (!shape.possible) return MixMethod::runs;
+  return convolutionCost(shape, sampleCount) < runsCost(plan.entryCount(), sampleCount, size)
+             ? MixMethod::convolution
+             : MixMethod::runs;
+}
+
+void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer, MixMethod method) {
+  if (!plan.anyRecorded()) return;
+  plan.merge(buffer.size);
+  if (method == MixMethod::cheapest) {
+    method = cheapestMixMethod(plan, source.sampleCount, buffer.size);
+  }
+  if (method != MixMethod::convolution ||
+      !mixByConvolution(plan.entries(), plan.entryCount(), source, buffer)) {
+    mixByRuns(plan.entries(), plan.entryCount(), source, buffer);
+  }
+  uint64_t end = uint64_t{plan.lastOffset() % buffer.size} + source.sampleCount % buffer.size;
+  buffer.position = static_cast<uint32_t>(end % buffer.size);
+}

@@ -1,0 +1,146 @@
+#include "mix/apply_mix_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "mix/circular_convolution.h"
+#include "mix/mix_test_support.h"
+
+namespace {
+
+using mix_test::TestPass;
+
+enum class Offsets { random, spaced };
+enum class Signs { add, alternate, random };
+
+struct MixCase {
+  const char* what;
+  uint32_t size;
+  uint32_t sampleCount;
+  int16_t constant;  // every sample this value; 0: random full-range samples
+  uint32_t passCount;
+  Offsets offsets;
+  Signs signs;
+  bool filledCells;  // start from random cells instead of zeros
+  int primes;        // primes the transform takes for the merged passes; 0: it is refused
+};
+
+const MixCase kCases[] = {
+    {"size 1", 1, 5, 0, 3, Offsets::random, Signs::alternate, false, 1},
+    {"one offset many times over", 1, 50, 0, 7, Offsets::random, Signs::add, true, 1},
+    {"prime size, shorter source", 7, 3, 0, 20, Offsets::random, Signs::random, true, 1},
+    {"prime size, longer source", 7, 100, 0, 50, Offsets::random, Signs::alternate, false, 1},
+    {"power of two, source as long", 8, 8, 0, 30, Offsets::random, Signs::random, true, 1},
+    {"power of two, shorter source", 8, 3, 0, 30, Offsets::spaced, Signs::add, false, 1},
+    {"power of two, longer source", 4096, 20000, 0, 100, Offsets::random, Signs::alternate, true,
+     1},
+    {"spaced offsets", 1024, 5000, 0, 40, Offsets::spaced, Signs::alternate, false, 1},
+    {"prime size 997", 997, 300, 0, 200, Offsets::random, Signs::random, false, 1},
+    {"prime size 1009, many laps", 1009, 10000, 0, 300, Offsets::random, Signs::alternate, true, 1},
+    {"few cells, many passes on each", 5, 2000, 0, 500, Offsets::random, Signs::add, false, 2},
+    // Sums far past 2^32 that wrap: the exact integers need two primes.
+    {"wrapping sums, all added", 3, 20000, -32768, 100, Offsets::random, Signs::add, true, 2},
+    {"two primes over a thousand cells", 1000, 3000, 32767, 20000, Offsets::random, Signs::add,
+     true, 2},
+    {"merged signs cancel down to one prime", 1000, 3000, 32767, 20000, Offsets::random,
+     Signs::random, false, 1},
+    {"loop far longer than the source", 100000, 100, 0, 64, Offsets::random, Signs::alternate,
+     false, 1},
+    // The transform's length would need more than its memory allowance: runs do it.
+    {"transform too large", 1025, 1025, 32767, 40000, Offsets::random, Signs::add, false, 0},
+    {"no samples", 10, 0, 0, 5, Offsets::random, Signs::alternate, true, 0},
+};
+
+std::vector<TestPass> passesFor(const MixCase& c, std::mt19937& random) {
+  std::vector<TestPass> passes;
+  for (uint32_t pass = 1; pass <= c.passCount; ++pass) {
+    uint32_t offset = c.offsets == Offsets::random
+                          ? static_cast<uint32_t>(random() % c.size)
+                          : static_cast<uint32_t>(uint64_t{pass - 1} * c.size / c.passCount);
+    bool add =
+        c.signs == Signs::add || (c.signs == Signs::alternate ? pass % 2 == 1 : random() % 2 == 0);
+    passes.push_back(TestPass{offset, add});
+  }
+  return passes;
+}
+
+std::vector<int32_t> startingCells(const MixCase& c, std::mt19937& random) {
+  std::vector<int32_t> cells(c.size, 0);
+  if (c.filledCells) {
+    for (int32_t& cell : cells) cell = static_cast<int32_t>(random());
+    cells[0] = 2147483647;  // one step from wrapping either way
+    if (c.size > 1) cells[1] = -2147483647 - 1;
+  }
+  return cells;
+}
+
+// Every way of laying a plan in gives the cells and the position of the literal passes.
+TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
+  for (const MixCase& c : kCases) {
+    std::mt19937 random(c.size * 7919u + c.passCount);
+    WaveSample source;
+    if (c.constant != 0) {
+      mix_test::setSamples(source, std::vector<int16_t>(c.sampleCount, c.constant));
+    } else {
+      mix_test::setSamples(source, mix_test::randomSamples(random, c.sampleCount, 32768));
+    }
+    std::vector<TestPass> passes = passesFor(c, random);
+    std::vector<int32_t> start = startingCells(c, random);
+
+    MixBuffer literal(c.size);
+    mix_test::setCells(literal, start);
+    mix_test::mixLiterally(literal, source, passes);
+
+    for (MixMethod method : {MixMethod::cheapest, MixMethod::runs, MixMethod::convolution}) {
+      MixBuffer fast(c.size);
+      mix_test::setCells(fast, start);
+      MixPlan plan(c.passCount);
+      for (const TestPass& pass : passes) {
+        if (pass.add) {
+          plan.recordAdd(pass.offset);
+        } else {
+          plan.recordSubtract(pass.offset);
+        }
+      }
+      applyMixPlan(plan, source, fast, method);
+      ASSERT_EQ(mix_test::cellsOf(fast), mix_test::cellsOf(literal))
+          << c.what << ", method " << static_cast<int>(method);
+      EXPECT_EQ(fast.position, literal.position) << c.what;
+
+      // The plan is merged now; check that the transform really was (or was not) usable.
+      ConvolutionShape shape =
+          convolutionShape(plan.entries(), plan.entryCount(), c.sampleCount, c.size);
+      EXPECT_EQ(shape.possible ? shape.primeCount : 0, c.primes) << c.what;
+    }
+  }
+}
+
+TEST(ApplyMixPlanTest, AnEmptyPlanLeavesTheBufferAlone) {
+  MixBuffer buffer(4);
+  mix_test::setCells(buffer, {1, 2, 3, 4});
+  buffer.position = 3;
+  WaveSample source;
+  mix_test::setSamples(source, {5, 6});
+  MixPlan plan(10);
+  applyMixPlan(plan, source, buffer);
+  EXPECT_EQ(mix_test::cellsOf(buffer), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(buffer.position, 3u);
+}
+
+// Passes that cancel leave the cells, but the position is still where the last one ended.
+TEST(ApplyMixPlanTest, CancellingPassesMoveOnlyThePosition) {
+  MixBuffer buffer(4);
+  mix_test::setCells(buffer, {1, 2, 3, 4});
+  WaveSample source;
+  mix_test::setSamples(source, {5, 6, 7});
+  MixPlan plan(2);
+  plan.recordAdd(2);
+  plan.recordSubtract(2);
+  applyMixPlan(plan, source, buffer);
+  EXPECT_EQ(mix_test::cellsOf(buffer), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(buffer.position, 1u);  // 2 + 3 samples, around a buffer of 4
+}
+
+}  // namespace

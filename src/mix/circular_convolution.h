@@ -1,0 +1,52 @@
+// Laying many merged passes into the buffer at once, as one circular convolution.
+//
+// With f the source folded onto the buffer (f[j] = the sum of the samples i with i modulo size
+// equal to j) and c the pass weights by offset, the mix adds to cell k the sum over offsets o of
+// c[o] * f[(k - o) modulo size]: the circular convolution of c and f. It is computed with
+// number-theoretic transforms, so it is exact: the true integer sums are found (|sum| is at most
+// the total weight times 32768 times the laps of the source around the buffer), then taken modulo
+// 2^32 and added to the cells, which gives every cell exactly as the literal passes would.
+//
+// The transform length is a power of two: size itself when size is a power of two (the
+// transform's own convolution is then already the circular one), else at least size +
+// min(sampleCount, size) - 1, the length of the plain convolution, whose tail is folded back onto
+// the start. One prime (about 2^31) is enough when the sums stay within +-1006632960; otherwise two
+// primes whose results are joined by the Chinese remainder theorem give +-1.8 * 10^18, which the
+// mix stage's at most 65535 passes could pass only with a source more than 849 million times as
+// long as the buffer.
+//
+// Memory beyond the cells and the source: two arrays of 32-bit residues of the transform length,
+// and with two primes one more 32-bit word per cell. The length is below 4 x size, so this is at
+// most 9 times the cells' own memory; the transform is refused (and the caller lays the passes in
+// by runs) when it would need more than 8 times, when the memory cannot be had, when the length
+// would pass 2^26 (as a rule, loops of 2^25 cells and more), or when the sums could leave the exact
+// range.
+#ifndef LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_
+#define LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_
+
+#include <cstdint>
+
+#include "mix/mix_buffer.h"
+#include "mix/mix_plan.h"
+#include "sample/wave_sample.h"
+
+// How a convolution for these passes would be made, if it can be.
+struct ConvolutionShape {
+  bool possible = false;
+  int log = 0;         // transform length 2^log
+  int primeCount = 0;  // 1 or 2
+  uint64_t scratchBytes = 0;
+};
+
+ConvolutionShape convolutionShape(const MixPass* entries, uint32_t entryCount, uint32_t sampleCount,
+                                  uint32_t size);
+
+// Roughly the work of a convolution of that shape, in the units of runsCost (a cell addition).
+uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount);
+
+// Adds the passes (merged: offsets below size) into the cells. Returns false, the cells untouched,
+// when the transform cannot be used for them; buffer.position is not touched.
+bool mixByConvolution(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
+                      MixBuffer& buffer);
+
+#endif  // LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_

@@ -1,0 +1,54 @@
+#include "mix/mix_plan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/memory.h"
+#include "platform/process.h"
+
+namespace {
+
+MixPass* allocateEntries(uint32_t capacity) {
+  void* block = platform::allocateZeroed(capacity, sizeof(MixPass));
+  if (block == nullptr) platform::fatal("Insufficient memory\n");
+  return static_cast<MixPass*>(block);
+}
+
+}  // namespace
+
+MixPlan::MixPlan(uint32_t expectedPasses)
+    : entries_(allocateEntries(std::max<uint32_t>(expectedPasses, 1))),
+      capacity_(std::max<uint32_t>(expectedPasses, 1)) {}
+
+MixPlan::~MixPlan() { platform::releaseBlock(entries_); }
+
+void MixPlan::record(uint32_t offset, int64_t weight) {
+  if (count_ == capacity_) {
+    // More passes than announced: twice the room, so that recording stays O(1) on average.
+    uint32_t larger = capacity_ > UINT32_MAX / 2 ? UINT32_MAX : capacity_ * 2;
+    if (larger == capacity_) platform::fatal("Insufficient memory\n");
+    MixPass* grown = allocateEntries(larger);
+    std::memcpy(grown, entries_, sizeof(MixPass) * count_);
+    platform::releaseBlock(entries_);
+    entries_ = grown;
+    capacity_ = larger;
+  }
+  entries_[count_++] = MixPass{offset, weight};
+  anyRecorded_ = true;
+  lastOffset_ = offset;
+}
+
+void MixPlan::merge(uint32_t size) {
+  for (uint32_t i = 0; i < count_; ++i) entries_[i].offset %= size;
+  std::sort(entries_, entries_ + count_,
+            [](const MixPass& a, const MixPass& b) { return a.offset < b.offset; });
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < count_;) {
+    MixPass merged = entries_[i];
+    for (++i; i < count_ && entries_[i].offset == merged.offset; ++i) {
+      merged.weight += entries_[i].weight;
+    }
+    if (merged.weight != 0) entries_[kept++] = merged;
+  }
+  count_ = kept;
+}

@@ -1,0 +1,57 @@
+// MixPlan: the passes of a mix, recorded as the mix stage chooses them and laid into the buffer
+// afterwards in one go (applyMixPlan).
+//
+// A pass adds the whole source into the circular buffer from its offset on, or subtracts it. The
+// cells wrap modulo 2^32, and addition modulo 2^32 is associative and commutative, so the order of
+// the passes, and how their sums are grouped, does not change a single cell: only how often each
+// offset was added, less how often it was subtracted. That lets the passes be merged per offset
+// and then laid in with far less work than one walk over the source per pass.
+#ifndef LOOPMIX_MIX_MIX_PLAN_H_
+#define LOOPMIX_MIX_MIX_PLAN_H_
+
+#include <cstdint>
+
+// One offset and how many times the source is added there: +1 or -1 for a recorded pass, the net
+// count after merging.
+struct MixPass {
+  uint32_t offset;
+  int64_t weight;
+};
+
+class MixPlan {
+ public:
+  // Room for expectedPasses passes (16 bytes each), had at once so that recording never allocates
+  // in the usual case. Ends the program with "Insufficient memory" when the memory cannot be had.
+  explicit MixPlan(uint32_t expectedPasses);
+  ~MixPlan();
+  MixPlan(const MixPlan&) = delete;
+  MixPlan& operator=(const MixPlan&) = delete;
+
+  // Record one pass from offset on; each is O(1).
+  void recordAdd(uint32_t offset) { record(offset, 1); }
+  void recordSubtract(uint32_t offset) { record(offset, -1); }
+
+  // Takes every offset modulo size, then merges the entries of one offset into one of their net
+  // weight, drops those whose weight is 0 and sorts the rest by offset. The sum that the plan
+  // stands for is unchanged.
+  void merge(uint32_t size);
+
+  uint32_t entryCount() const { return count_; }
+  const MixPass* entries() const { return entries_; }
+
+  // Whether any pass was recorded, and the offset of the last one (as recorded): after the literal
+  // passes the buffer's position is where the last pass ended.
+  bool anyRecorded() const { return anyRecorded_; }
+  uint32_t lastOffset() const { return lastOffset_; }
+
+ private:
+  void record(uint32_t offset, int64_t weight);
+
+  MixPass* entries_;
+  uint32_t count_ = 0;
+  uint32_t capacity_;
+  bool anyRecorded_ = false;
+  uint32_t lastOffset_ = 0;
+};
+
+#endif  // LOOPMIX_MIX_MIX_PLAN_H_

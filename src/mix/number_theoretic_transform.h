@@ -1,0 +1,83 @@
+// The number-theoretic transform: the discrete Fourier transform over the integers modulo a prime
+// p with p - 1 divisible by a large power of two, so that roots of unity of every power-of-two
+// order up to that one exist and every step is exact. Convolutions become pointwise products.
+//
+// Arithmetic is Montgomery's with R = 2^32, on primes below 2^31 so that a sum of two residues
+// still fits in 32 bits. Values are kept as plain residues 0..p-1; only the twiddle factors and
+// the constants held here are in Montgomery form (x * R mod p), so multiplying a residue by one of
+// them gives a plain residue again.
+#ifndef LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_
+#define LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_
+
+#include <cstdint>
+
+class PrimeField {
+ public:
+  // prime below 2^31 with 2^maxLog dividing prime - 1; generator a primitive root modulo prime.
+  constexpr PrimeField(uint32_t prime, uint32_t generator, int maxLog)
+      : prime_(prime),
+        maxLog_(maxLog),
+        negInverse_(negatedInverse(prime)),
+        rSquared_(static_cast<uint32_t>(((uint64_t{1} << 32) % prime) *
+                                        ((uint64_t{1} << 32) % prime) % prime)),
+        generator_(generator) {}
+
+  constexpr uint32_t prime() const { return prime_; }
+  int maxLog() const { return maxLog_; }
+
+  uint32_t add(uint32_t a, uint32_t b) const {
+    uint32_t sum = a + b;
+    return sum >= prime_ ? sum - prime_ : sum;
+  }
+  uint32_t subtract(uint32_t a, uint32_t b) const { return a >= b ? a - b : a + prime_ - b; }
+
+  // a * b / R modulo p, for a and b below p. With b in Montgomery form this is a * b modulo p.
+  uint32_t multiply(uint32_t a, uint32_t b) const { return reduce(uint64_t{a} * b); }
+
+  uint32_t toMontgomery(uint32_t a) const { return multiply(a, rSquared_); }
+  uint32_t power(uint32_t base, uint64_t exponent) const;  // plain residues in and out
+
+  // A root of unity of order 2^log (log at most maxLog), in Montgomery form; inverse gives its
+  // inverse.
+  uint32_t rootOfUnity(int log, bool inverse) const;
+
+  // The residue of a signed integer.
+  uint32_t residue(int64_t value) const {
+    int64_t r = value % static_cast<int64_t>(prime_);
+    return static_cast<uint32_t>(r < 0 ? r + prime_ : r);
+  }
+
+ private:
+  // t / R modulo p for t below p * R: adding the multiple of p that clears the low 32 bits.
+  uint32_t reduce(uint64_t t) const {
+    uint32_t m = static_cast<uint32_t>(t) * negInverse_;
+    uint32_t u = static_cast<uint32_t>((t + uint64_t{m} * prime_) >> 32);
+    return u >= prime_ ? u - prime_ : u;
+  }
+
+  // -1/p modulo 2^32 by Newton's iteration (each step doubles the correct low bits).
+  static constexpr uint32_t negatedInverse(uint32_t p) {
+    uint32_t inverse = p;  // right in the low 3 bits, as p is odd
+    for (int i = 0; i < 4; ++i) inverse *= 2u - p * inverse;
+    return 0u - inverse;
+  }
+
+  uint32_t prime_;
+  int maxLog_;
+  uint32_t negInverse_;
+  uint32_t rSquared_;
+  uint32_t generator_;
+};
+
+// The two fields the mix's convolutions use: primes below 2^31 of the form k * 2^m + 1, each
+// with a primitive root.
+inline constexpr PrimeField FIRST_TRANSFORM_FIELD(2013265921u, 31u, 27);   // 15 * 2^27 + 1
+inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27 * 2^26 + 1
+
+// In place over 2^log residues: forward takes them in natural order and leaves the transform in
+// bit-reversed order; inverse takes that order and gives natural order back, without dividing by
+// the length. Pointwise products between the two need no reordering.
+void forwardTransform(uint32_t* values, int log, const PrimeField& field);
+void inverseTransform(uint32_t* values, int log, const PrimeField& field);
+
+#endif  // LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_
