@@ -12,13 +12,11 @@ namespace {
 
 using test_support::Bytes;
 using test_support::bytesOf;
-using test_support::changed16;
 using test_support::changed32;
 using test_support::chunk;
 using test_support::cutTo;
 using test_support::EARLIER_SAMPLES;
 using test_support::fmtChunk;
-using test_support::fmtFields;
 using test_support::join;
 using test_support::le16;
 using test_support::le16s;
@@ -27,8 +25,6 @@ using test_support::ReadResult;
 using test_support::readWith;
 using test_support::samplesOf;
 using test_support::setSamples;
-using test_support::Source;
-using test_support::sourceName;
 using test_support::streamOf;
 using test_support::wavFile;
 

@@ -18,7 +18,6 @@ using test_support::changed16;
 using test_support::changed32;
 using test_support::chunk;
 using test_support::cutTo;
-using test_support::EARLIER_SAMPLES;
 using test_support::fmtChunk;
 using test_support::fmtFields;
 using test_support::join;
@@ -28,10 +27,8 @@ using test_support::le32;
 using test_support::ReadResult;
 using test_support::readWith;
 using test_support::samplesOf;
-using test_support::setSamples;
 using test_support::Source;
 using test_support::sourceName;
-using test_support::streamOf;
 using test_support::wavFile;
 
 constexpr uint16_t kDefaultPeriodWord = 0x1500;
