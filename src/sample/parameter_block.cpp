@@ -37,7 +37,9 @@ constexpr std::array<uint16_t, PARAM_COUNT> defaultArray() {
 
 }  // namespace
 
-const std::array<uint16_t, PARAM_COUNT> DEFAULT_PARAMETERS = defaultArray();
+// Constant-initialized, so that a ParameterBlock constructed as a global in another file finds the
+// defaults in place whatever the order in which the globals are constructed.
+constinit const std::array<uint16_t, PARAM_COUNT> DEFAULT_PARAMETERS = defaultArray();
 
 ParameterBlock::ParameterBlock() : words(DEFAULT_PARAMETERS) {}
 

@@ -1,0 +1,51 @@
+#include "formats/frame_format.h"
+
+#include "formats/little_endian.h"
+
+namespace {
+
+int32_t signed16(const uint8_t* in) { return static_cast<int16_t>(decodeLE16(in)); }
+
+}  // namespace
+
+uint32_t FrameFormat::frameBytes() const {
+  switch (encoding) {
+    case SampleEncoding::kUnsigned8:
+      return channels;
+    case SampleEncoding::kSigned16:
+      return 2u * channels;
+    case SampleEncoding::kAccumulator32:
+      break;
+  }
+  return 4u;
+}
+
+void decodeFrames(const FrameFormat& format, const uint8_t* in, uint32_t frameCount, int16_t* out) {
+  const uint32_t channels = format.channels;
+  switch (format.encoding) {
+    case SampleEncoding::kUnsigned8:
+      for (uint32_t i = 0; i < frameCount; ++i) {
+        int32_t sum = 0;
+        for (uint32_t c = 0; c < channels; ++c) sum += int32_t{*in++} - 128;
+        out[i] = static_cast<int16_t>(sum / static_cast<int32_t>(channels) * 256);
+      }
+      return;
+    case SampleEncoding::kSigned16:
+      if (channels == 1) {
+        for (uint32_t i = 0; i < frameCount; ++i, in += 2)
+          out[i] = static_cast<int16_t>(signed16(in));
+        return;
+      }
+      for (uint32_t i = 0; i < frameCount; ++i) {
+        int32_t sum = 0;
+        for (uint32_t c = 0; c < channels; ++c, in += 2) sum += signed16(in);
+        out[i] = static_cast<int16_t>(sum / static_cast<int32_t>(channels));
+      }
+      return;
+    case SampleEncoding::kAccumulator32:
+      // The upper half of a little-endian 32-bit value is its bytes 2 and 3.
+      for (uint32_t i = 0; i < frameCount; ++i, in += 4)
+        out[i] = static_cast<int16_t>(signed16(in + 2));
+      return;
+  }
+}

@@ -1,0 +1,159 @@
+#include "formats/sample_chunk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/file_bytes.h"
+#include "support/sound_fixtures.h"
+
+namespace {
+
+using test_support::Bytes;
+using test_support::join;
+using test_support::le16s;
+using test_support::samplesOf;
+using test_support::setSamples;
+using test_support::Source;
+using test_support::sourceName;
+using test_support::streamOf;
+
+constexpr FrameFormat kMono16{SampleEncoding::kSigned16, 1};
+constexpr FrameFormat kStereo16{SampleEncoding::kSigned16, 2};
+
+// Every rule holds alike for a file, whose size is known, and for a pipe, whose size is not.
+class SampleChunk : public testing::TestWithParam<Source> {};
+
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, SampleChunk, testing::Values(Source::kFile, Source::kPipe),
+                         sourceName);
+
+TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
+  struct Case {
+    const char* what;
+    uint32_t length;
+    Bytes bytes;  // from the chunk's data to the end of the file
+    std::vector<int16_t> samples;
+    uint32_t bytesRead;  // a pipe's size is not known, so it is read into a partial last frame
+    uint32_t bytesReadFromPipe;
+  };
+  const Case cases[] = {
+      {"a whole chunk, more after it", 6, le16s({1, -2, 3, 99}), {1, -2, 3}, 6, 6},
+      {"an odd length: the odd byte stays for the next header",
+       5,
+       le16s({1, -2, 3}),
+       {1, -2},
+       4,
+       4},
+      {"a length past the end of the file", 100, le16s({1, -2, 3}), {1, -2, 3}, 6, 6},
+      {"a streamed length of 0xFFFFFFFF", 0xFFFFFFFF, le16s({7, 8}), {7, 8}, 4, 4},
+      {"a file that ends inside a sample", 100, join({le16s({1, -2}), {0x55}}), {1, -2}, 4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaveSample sample;
+    auto stream = streamOf(c.bytes, GetParam());
+    ChunkRead read = readSampleChunk(sample, *stream, c.length, kMono16);
+    EXPECT_EQ(read.frames, c.samples.size());
+    EXPECT_EQ(samplesOf(sample), c.samples);
+    EXPECT_EQ(read.bytesRead, GetParam() == Source::kFile ? c.bytesRead : c.bytesReadFromPipe);
+    EXPECT_EQ(stream->position(), read.bytesRead);
+  }
+}
+
+TEST_P(SampleChunk, AChunkWithoutAWholeFrameLeavesTheEarlierSamples) {
+  struct Case {
+    const char* what;
+    uint32_t length;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"length 0", 0, le16s({1, 2})},
+      {"length 3 of a 4-byte frame", 3, le16s({1, 2})},
+      {"a 4-byte frame, 3 bytes left in the file", 4, {1, 2, 3}},
+      {"nothing left in the file", 0xFFFFFFFF, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaveSample sample;
+    setSamples(sample, {5, 6});
+    auto stream = streamOf(c.bytes, GetParam());
+    ChunkRead read = readSampleChunk(sample, *stream, c.length, kStereo16);
+    EXPECT_EQ(read.frames, 0u);
+    EXPECT_EQ(samplesOf(sample), (std::vector<int16_t>{5, 6}));
+  }
+}
+
+TEST_P(SampleChunk, TrailingSamplesFollowTheFramesAsZeros) {
+  WaveSample sample;
+  auto stream = streamOf(le16s({4, 5, 6, 7}), GetParam());
+  ChunkRead read = readSampleChunk(sample, *stream, 100, kStereo16, 1);
+  EXPECT_EQ(read.frames, 2u);
+  EXPECT_EQ(samplesOf(sample), (std::vector<int16_t>{4, 6, 0}));
+}
+
+TEST_P(SampleChunk, ReadsLargeChunksAcrossBlocks) {
+  // 100003 samples, more than 65535 and 200 KB, so that a chunk spans several 64 KiB blocks.
+  const std::vector<int16_t> expected = test_support::rampSamples(100003);
+  const Bytes bytes = le16s(expected);
+  WaveSample sample;
+  auto stream = streamOf(bytes, GetParam());
+  ChunkRead read = readSampleChunk(sample, *stream, 0xFFFFFFFF, kMono16);
+  EXPECT_EQ(read.frames, expected.size());
+  EXPECT_EQ(sample.sampleCount, expected.size());
+  EXPECT_EQ(samplesOf(sample), expected);
+}
+
+TEST_P(SampleChunk, FramesThatDoNotDivideABlockStayWhole) {
+  // Frames of 6 bytes do not divide 64 KiB; frames of 131070 bytes do not fit one.
+  const FrameFormat sixChannels{SampleEncoding::kUnsigned8, 6};
+  Bytes bytes;
+  for (uint32_t frame = 0; frame < 30000; ++frame) {
+    for (int c = 0; c < 6; ++c) bytes.push_back(static_cast<uint8_t>(frame % 256));
+  }
+  WaveSample sample;
+  auto stream = streamOf(bytes, GetParam());
+  ASSERT_EQ(readSampleChunk(sample, *stream, 0xFFFFFFFF, sixChannels).frames, 30000u);
+  for (uint32_t frame = 0; frame < 30000; frame += 997) {
+    EXPECT_EQ(sample.samples[frame], (static_cast<int>(frame % 256) - 128) * 256) << frame;
+  }
+
+  const FrameFormat widest{SampleEncoding::kSigned16, 65535};
+  Bytes frames(2 * 131070 + 5, 0);
+  for (size_t i = 131070; i < 2 * 131070; i += 2) frames[i + 1] = 0x01;  // frame 1: all 256
+  WaveSample wide;
+  auto wideStream = streamOf(frames, GetParam());
+  ChunkRead read = readSampleChunk(wide, *wideStream, 0xFFFFFFFF, widest);
+  EXPECT_EQ(read.frames, 2u);
+  EXPECT_EQ(samplesOf(wide), (std::vector<int16_t>{0, 256}));
+}
+
+// A file that shrank after it was opened: it reports more bytes left than it then delivers.
+class ShrunkFile final : public platform::Stream {
+ public:
+  ShrunkFile(Bytes bytes, uint64_t claimed) : inner_(std::move(bytes)), claimed_(claimed) {}
+  uint32_t read(void* data, uint32_t count) override { return inner_.read(data, count); }
+  bool write(const void* data, uint32_t count) override { return inner_.write(data, count); }
+  void skip(uint32_t count) override { inner_.skip(count); }
+  bool atEnd() const override { return inner_.atEnd(); }
+  bool failed() const override { return inner_.failed(); }
+  uint64_t remaining() const override { return claimed_ - inner_.position(); }
+
+ private:
+  platform::MemoryStream inner_;
+  uint64_t claimed_;
+};
+
+TEST(SampleChunkOfAShrunkFile, KeepsOnlyTheFramesThatCame) {
+  const std::vector<int16_t> expected = test_support::rampSamples(40000);
+  const Bytes bytes = le16s(expected);
+  ShrunkFile stream(bytes, 1000000);
+  WaveSample sample;
+  ChunkRead read = readSampleChunk(sample, stream, 0xFFFFFFFF, kMono16, 1);
+  EXPECT_EQ(read.frames, 40000u);
+  ASSERT_EQ(sample.sampleCount, 40001u);
+  EXPECT_EQ(std::vector<int16_t>(sample.samples, sample.samples + 40000), expected);
+  EXPECT_EQ(sample.samples[40000], 0);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "formats/wav_file.h"
+
+#include "formats/block_writer.h"
+#include "formats/little_endian.h"
+#include "formats/sample_chunk.h"
+#include "formats/sample_period.h"
+
+namespace {
+
+// What the last "fmt " chunk said about the "data" chunks after it. Before any "fmt " chunk it
+// holds 0 channels, so that a "data" chunk there is skipped like one of 0 channels.
+struct DataLayout {
+  uint16_t channels = 0;
+  uint16_t bitsPerSample = 0;
+
+  bool decodable() const { return channels != 0 && (bitsPerSample == 8 || bitsPerSample == 16); }
+
+  FrameFormat frames() const {
+    return {bitsPerSample == 8 ? SampleEncoding::kUnsigned8 : SampleEncoding::kSigned16, channels};
+  }
+};
+
+// Reads a "fmt " chunk of length bytes: the layout and the sample's period. False when the file
+// cannot be read on: a format other than PCM, or fields that are not all there.
+bool readFormat(WaveSample& sample, platform::Stream& stream, uint32_t length, DataLayout& layout) {
+  if (length < WAV_FMT_SIZE) return false;
+  uint8_t fields[WAV_FMT_SIZE];
+  if (stream.read(fields, WAV_FMT_SIZE) < WAV_FMT_SIZE) return false;
+  if (decodeLE16(fields) != WAV_FORMAT_PCM) return false;
+  layout.channels = decodeLE16(fields + 2);
+  layout.bitsPerSample = decodeLE16(fields + 14);
+  sample.parameters.words[PARAM_SAMPLE_PERIOD] =
+      wordOfPeriod(periodFromRate(decodeLE32(fields + 4)));
+  // Windows programs often write 18 bytes or more (a cbSize field and an extension).
+  stream.skip(length - WAV_FMT_SIZE);
+  return true;
+}
+
+// Reads the byte after a chunk of odd length into next. False when it is the pad byte 0 (or the
+// file ends); true when it is not, and so the first byte of the next chunk header.
+// RIFF pads odd chunks (sox, libsndfile, recorders with odd LIST or bext chunks); some don't.
+bool readPad(platform::Stream& stream, uint8_t& next) {
+  return stream.read(&next, 1) == 1 && next != 0;
+}
+
+}  // namespace
+
+int readWav(WaveSample& sample, platform::Stream& stream) {
+  uint8_t header[WAV_HEADER_SIZE];
+  if (stream.read(header, WAV_HEADER_SIZE) < WAV_HEADER_SIZE || !matchesId(header, WAV_RIFF_ID) ||
+      !matchesId(header + 2 * ID_SIZE, WAV_FORM)) {
+    return 0;
+  }
+  DataLayout layout;
+  int result = 0;
+  uint8_t chunk[WAV_CHUNK_HEADER_SIZE];
+  uint32_t have = 0;  // bytes of the next chunk header already read
+  for (;;) {
+    have += stream.read(chunk + have, WAV_CHUNK_HEADER_SIZE - have);
+    if (have < WAV_CHUNK_HEADER_SIZE) return result;
+    have = 0;
+    const uint32_t length = decodeLE32(chunk + ID_SIZE);
+    if (matchesId(chunk, WAV_FMT_ID)) {
+      if (!readFormat(sample, stream, length, layout)) return 0;
+    } else if (matchesId(chunk, WAV_DATA_ID) && layout.decodable()) {
+      // A length past the end brings the whole frames there: sox writing to a pipe leaves
+      // 0x7FFFF000, ffmpeg 0xFFFFFFFF, a recording cut off by a crash the length it planned.
+      ChunkRead read = readSampleChunk(sample, stream, length, layout.frames());
+      if (read.frames > 0) result = 1;
+      // A partial last frame (a file cut off inside a frame) is passed over with the rest.
+      stream.skip(length - read.bytesRead);
+    } else {
+      // Forward by the unsigned length; a huge one ends the walk at the end of the file.
+      stream.skip(length);
+    }
+    // The length field decides, whatever became of the chunk.
+    if (length % 2 == 1 && readPad(stream, chunk[0])) have = 1;
+  }
+}
+
+int writeWav(const WaveSample& sample, platform::Stream& stream) {
+  const uint32_t count = sample.sampleCount;
+  const uint32_t rate = rateFromPeriod(periodOfWord(sample.parameters.words[PARAM_SAMPLE_PERIOD]));
+  BlockWriter out(stream);
+  out.putId(WAV_RIFF_ID);
+  out.put32(2u * count + (WAV_SAMPLES_OFFSET - 8));  // the file's size less 8
+  out.putId(WAV_FORM);
+  out.putId(WAV_FMT_ID);
+  out.put32(WAV_FMT_SIZE);
+  out.put16(WAV_FORMAT_PCM);
+  out.put16(1);         // channels
+  out.put32(rate);      // sample rate
+  out.put32(2 * rate);  // byte rate
+  out.put16(2);         // block align
+  out.put16(16);        // bits per sample
+  out.putId(WAV_DATA_ID);
+  out.put32(2u * count);
+  out.putSamples(sample.samples, count);
+  return out.finish() ? 1 : 0;
+}
+
+int writeLE16(uint16_t value, platform::Stream& stream) {
+  uint8_t bytes[2];
+  encodeLE16(bytes, value);
+  return stream.write(bytes, sizeof(bytes)) ? 1 : 0;
+}
+
+int writeLE32(uint32_t value, platform::Stream& stream) {
+  uint8_t bytes[4];
+  encodeLE32(bytes, value);
+  return stream.write(bytes, sizeof(bytes)) ? 1 : 0;
+}

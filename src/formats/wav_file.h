@@ -1,0 +1,59 @@
+// The WAV file: RIFF WAVE with PCM samples. Read: 8 or 16 bits, any number of channels, each frame
+// averaged into one sample. Written: mono, 16 bits.
+//
+//   offset  size  content
+//   0       4     "RIFF"
+//   4       4     length: the file's size less 8 (not used when reading)
+//   8       4     "WAVE"
+//   12      ...   chunks up to the physical end of the file, each:
+//                   4   id
+//                   4   length, unsigned 32-bit
+//                   ... data, then one pad byte of 0 after data of odd length
+//
+//   "fmt "  0  format tag (1: PCM)        2  channel count     4  sample rate, Hz
+//           8  byte rate (ignored)        12 block align (ignored)
+//           14 bits per sample; 16 bytes at least, more are skipped
+//   "data"  the frames, one value of each channel in turn; 8-bit values unsigned (128 is
+//           silence), 16-bit values signed
+//   other   skipped
+//
+// writeWav writes a 44-byte header ("fmt " of 16 bytes at offset 12, "data" at offset 36) and the
+// samples. All numbers are little-endian.
+#ifndef LOOPMIX_FORMATS_WAV_FILE_H_
+#define LOOPMIX_FORMATS_WAV_FILE_H_
+
+#include <cstdint>
+
+#include "platform/stream.h"
+#include "sample/wave_sample.h"
+
+inline constexpr char WAV_RIFF_ID[] = "RIFF";
+inline constexpr char WAV_FORM[] = "WAVE";
+inline constexpr char WAV_FMT_ID[] = "fmt ";
+inline constexpr char WAV_DATA_ID[] = "data";
+inline constexpr uint32_t WAV_HEADER_SIZE = 12;       // "RIFF", length, "WAVE"
+inline constexpr uint32_t WAV_CHUNK_HEADER_SIZE = 8;  // id and length
+inline constexpr uint32_t WAV_FMT_SIZE = 16;          // the fields of "fmt " that are read
+inline constexpr uint16_t WAV_FORMAT_PCM = 1;
+inline constexpr uint32_t WAV_SAMPLES_OFFSET = 44;  // where writeWav puts the samples
+
+// Reads the chunks up to the physical end of the file, whatever the RIFF length says. Each "fmt "
+// chunk sets the period from its rate and the layout of the "data" chunks after it. A "data" chunk
+// of 8 or 16 bits after a "fmt " of one or more channels replaces the samples with its whole
+// frames, those that are in the file also when its length runs past the end, if it has one; any
+// other "data" chunk, and any other chunk, is skipped forward by its unsigned length. After a chunk
+// of odd length one byte of 0 is passed as the pad; any other byte begins the next chunk.
+// Returns 0 when the file is not a RIFF WAVE file (the sample untouched), at once for a "fmt "
+// chunk whose format tag is not 1, shorter than 16 bytes or cut short by the end of the file;
+// otherwise, at the end of the file, 1 when a "data" chunk brought samples and 0 when none did.
+int readWav(WaveSample& sample, platform::Stream& stream);
+
+// Writes the sample as mono 16-bit PCM at the rate of its period. Returns 1, or 0 when a write
+// failed.
+int writeWav(const WaveSample& sample, platform::Stream& stream);
+
+// Write value as 2 or 4 little-endian bytes; return the number of items written, 1 or 0.
+int writeLE16(uint16_t value, platform::Stream& stream);
+int writeLE32(uint32_t value, platform::Stream& stream);
+
+#endif  // LOOPMIX_FORMATS_WAV_FILE_H_

@@ -1,0 +1,72 @@
+// The real programs that our sound files are checked against: sox writes WAV files as editors and
+// recorders do, and libsndfile decodes them, and ours, as players do. Both are test-only peers. A
+// test that needs one asks first and skips with a message when it is missing:
+//
+//   if (!soxAvailable()) GTEST_SKIP() << kSoxMissing;
+#ifndef LOOPMIX_TESTS_SUPPORT_SOUND_PEERS_H_
+#define LOOPMIX_TESTS_SUPPORT_SOUND_PEERS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/file_bytes.h"
+
+namespace test_support {
+
+inline constexpr const char* kSoxMissing = "sox is not on PATH (Debian package sox)";
+inline constexpr const char* kLibsndfileMissing =
+    "built without libsndfile (Debian package libsndfile1-dev)";
+
+// A new directory for the files that a test exchanges with the peers; removed with its contents.
+class PeerFiles {
+ public:
+  PeerFiles();
+  ~PeerFiles();
+  PeerFiles(const PeerFiles&) = delete;
+  PeerFiles& operator=(const PeerFiles&) = delete;
+
+  // The path of a file named name in the directory.
+  std::string path(const std::string& name) const;
+
+ private:
+  std::string directory_;
+};
+
+// The whole content of a file (empty when it cannot be read), and a file written whole.
+Bytes readFileBytes(const std::string& path);
+bool writeFileBytes(const std::string& path, const Bytes& bytes);
+
+// True when a program named sox is found on PATH.
+bool soxAvailable();
+
+// Runs sox with the arguments (a shell command line); true when it exits with status 0. What it
+// prints goes nowhere.
+bool runSox(const std::string& arguments);
+
+// Runs sox with the arguments, which name "-" as the output, into a pipe whose bytes go to the
+// file at path: sox cannot go back to fix the header, as when its output goes to another program.
+bool runSoxIntoPipe(const std::string& arguments, const std::string& path);
+
+enum class PeerEncoding { kUnsigned8, kSigned16, kOther };
+
+// A sound as libsndfile decodes it.
+struct PeerSound {
+  bool opened = false;  // false when libsndfile could not open the file
+  bool wav = false;     // a WAV file, as opposed to another container
+  PeerEncoding encoding = PeerEncoding::kOther;
+  int channels = 0;
+  int sampleRate = 0;
+  // The frames, channel by channel, as 16-bit values: 8-bit values come as (byte - 128) * 256.
+  std::vector<int16_t> frames;
+};
+
+// True when the tests were built with libsndfile.
+bool libsndfileAvailable();
+
+// What libsndfile makes of the file at path.
+PeerSound decodeWithLibsndfile(const std::string& path);
+
+}  // namespace test_support
+
+#endif  // LOOPMIX_TESTS_SUPPORT_SOUND_PEERS_H_
