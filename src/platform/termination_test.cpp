@@ -55,32 +55,22 @@ void expectOnlyTheEarlierFile(const ScratchDirectory& dir) {
   EXPECT_EQ(readWholeFile(dir.file("OUT.WAV")), "old sound");
 }
 
-TEST(TerminationTest, SignalLeavesNoTemporaryFileAndEndsTheProcessBySignal) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
-    SCOPED_TRACE(signal);
-    ScratchDirectory dir;
-    ASSERT_TRUE(writeWholeFile(dir.file("OUT.WAV"), "old sound"));
-    Pipe ready;
-    Pipe command;
-    ForkedChild child([&] { return replaceAndWait(dir, ready.writeEnd(), command.readEnd()); });
-    ASSERT_EQ(readBytes(ready.readEnd(), 1), "r");
-    EXPECT_EQ(dir.entries().size(), 2u);  // the temporary file is there until the end
-    ::kill(child.pid(), signal);
-    int status = child.wait();
-    EXPECT_EQ(endingSignal(status), signal);  // the shell shows 128 + signal
-    expectOnlyTheEarlierFile(dir);
-  }
-}
-
-// std::exit runs the destructors of globals, but a replacement held on the stack is never
-// destroyed; it is removed all the same.
-TEST(TerminationTest, ExitLeavesNoTemporaryFile) {
+// A signal ends the process by that signal as before (the shell shows 128 + its number). std::exit
+// runs the destructors of globals, but a replacement held on the stack is never destroyed; it is
+// removed all the same.
+TEST(TerminationTest, EveryWayOutLeavesNoTemporaryFile) {
   struct Case {
-    const char* command;
-    int code;
+    int signal;           // sent to the child, or 0
+    const char* command;  // else how the child ends itself
+    int code;             // the exit status then
   };
-  const Case cases[] = {{"x", 1}, {"e", 0}};  // exitProgram(1), std::exit(0)
+  const Case cases[] = {
+      {SIGINT, "", 0},  {SIGTERM, "", 0}, {SIGHUP, "", 0},
+      {SIGQUIT, "", 0}, {SIGPIPE, "", 0}, {0, "x", 1},  // exitProgram(1)
+      {0, "e", 0},                                      // std::exit(0), as after main returns
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
     SCOPED_TRACE(c.command);
     ScratchDirectory dir;
     ASSERT_TRUE(writeWholeFile(dir.file("OUT.WAV"), "old sound"));
@@ -88,8 +78,18 @@ TEST(TerminationTest, ExitLeavesNoTemporaryFile) {
     Pipe command;
     ForkedChild child([&] { return replaceAndWait(dir, ready.writeEnd(), command.readEnd()); });
     ASSERT_EQ(readBytes(ready.readEnd(), 1), "r");
-    writeBytes(command.writeEnd(), c.command);
-    EXPECT_EQ(exitCode(child.wait()), c.code);
+    EXPECT_EQ(dir.entries().size(), 2u);  // the temporary file is there until the end
+    if (c.signal != 0) {
+      ::kill(child.pid(), c.signal);
+    } else {
+      writeBytes(command.writeEnd(), c.command);
+    }
+    int status = child.wait();
+    if (c.signal != 0) {
+      EXPECT_EQ(endingSignal(status), c.signal);
+    } else {
+      EXPECT_EQ(exitCode(status), c.code);
+    }
     expectOnlyTheEarlierFile(dir);
   }
 }
