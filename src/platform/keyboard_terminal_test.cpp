@@ -24,11 +24,11 @@
 namespace platform {
 namespace {
 
-using loopmix_test_support::ForkedChild;
-using loopmix_test_support::kPatienceMs;
-using loopmix_test_support::Pipe;
-using loopmix_test_support::readBytes;
-using loopmix_test_support::writeBytes;
+using test_support::ForkedChild;
+using test_support::kPatienceMs;
+using test_support::Pipe;
+using test_support::readBytes;
+using test_support::writeBytes;
 
 std::string waitingKeys() {
   std::string keys;

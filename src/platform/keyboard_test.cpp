@@ -11,18 +11,17 @@
 #include <string>
 
 #include "support/forked_child.h"
-#include "support/scratch_directory.h"
+#include "support/temporary_directory.h"
 
 namespace platform {
 namespace {
 
-using loopmix_test_support::exitCode;
-using loopmix_test_support::ForkedChild;
-using loopmix_test_support::Pipe;
-using loopmix_test_support::readBytes;
-using loopmix_test_support::ScratchDirectory;
-using loopmix_test_support::writeBytes;
-using loopmix_test_support::writeWholeFile;
+using test_support::exitCode;
+using test_support::ForkedChild;
+using test_support::Pipe;
+using test_support::readBytes;
+using test_support::TemporaryDirectory;
+using test_support::writeBytes;
 
 enum class Source { pipe, openPipe, file, closed };
 
@@ -51,26 +50,26 @@ TEST(KeyboardTest, EveryByteOfAPipeOrFileIsAKey) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.source));
     SCOPED_TRACE(c.input);
-    ScratchDirectory dir;
+    TemporaryDirectory dir;
     Pipe input;
     Pipe report;
     writeBytes(input.writeEnd(), c.input);
     if (c.source != Source::openPipe) input.closeWrite();
     // For a closed input, the file is one that the program opens later.
     std::string inFile = c.source == Source::closed ? "\033" : c.input;
-    ASSERT_TRUE(writeWholeFile(dir.file("KEYS"), inFile));
+    ASSERT_TRUE(dir.writeFile("KEYS", inFile));
     ForkedChild child([&] {
       if (c.source == Source::closed) {
         ::close(STDIN_FILENO);
       } else if (c.source == Source::file) {
-        int fd = ::open(dir.file("KEYS").c_str(), O_RDONLY);
+        int fd = ::open(dir.pathOf("KEYS").c_str(), O_RDONLY);
         if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) return 1;
       } else if (::dup2(input.readEnd(), STDIN_FILENO) < 0) {
         return 1;
       }
       startKeyboard();
       // A file opened later takes descriptor 0; it is not the keyboard.
-      if (c.source == Source::closed && ::open(dir.file("KEYS").c_str(), O_RDONLY) != 0) return 2;
+      if (c.source == Source::closed && ::open(dir.pathOf("KEYS").c_str(), O_RDONLY) != 0) return 2;
       std::string keys = waitingKeys();
       keys += waitingKeys();  // at its end the input stays ended
       writeBytes(report.writeEnd(), std::to_string(keys.size()) + ":" + keys);

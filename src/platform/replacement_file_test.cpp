@@ -13,20 +13,28 @@
 
 #include "platform/file_system.h"
 #include "support/forked_child.h"
-#include "support/scratch_directory.h"
+#include "support/temporary_directory.h"
 
 namespace platform {
 namespace {
 
-using loopmix_test_support::exitCode;
-using loopmix_test_support::ForkedChild;
-using loopmix_test_support::permissionBits;
-using loopmix_test_support::readWholeFile;
-using loopmix_test_support::ScratchDirectory;
-using loopmix_test_support::writeWholeFile;
+using test_support::exitCode;
+using test_support::ForkedChild;
+using test_support::TemporaryDirectory;
 using Names = std::vector<std::string>;
 
 constexpr int kSkipped = 77;  // a child's exit status: the test cannot run here
+
+// A file with exactly the permission bits mode, whatever the umask.
+bool plant(const TemporaryDirectory& dir, std::string_view name, std::string_view content,
+           mode_t mode) {
+  return dir.writeFile(name, content) && ::chmod(dir.pathOf(name).c_str(), mode) == 0;
+}
+
+int permissionBits(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 07777) : -1;
+}
 
 bool writeAll(OutputFile& file, const std::string& content) {
   return file.write(content.data(), static_cast<uint32_t>(content.size()));
@@ -55,22 +63,22 @@ TEST(ReplacementFileTest, FinishReplacesTheFileWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ScratchDirectory dir;
+    TemporaryDirectory dir;
     if (c.existing != nullptr) {
-      ASSERT_TRUE(writeWholeFile(dir.file(c.existing), "old sound"));
+      ASSERT_TRUE(dir.writeFile(c.existing, "old sound"));
     }
-    std::unique_ptr<OutputFile> file = createReplacement(dir.file(c.typed));
+    std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf(c.typed));
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(writeAll(*file, c.content));
     // Until finish() the earlier file is as it was; the new one lies beside it.
     EXPECT_EQ(dir.entries().size(), c.existing != nullptr ? 2u : 1u);
     if (c.existing != nullptr) {
-      EXPECT_EQ(readWholeFile(dir.file(c.existing)), "old sound");
+      EXPECT_EQ(dir.readFile(c.existing), "old sound");
     }
     EXPECT_TRUE(file->finish());
     EXPECT_FALSE(file->finish());  // only once
     EXPECT_EQ(dir.entries(), Names{c.kept});
-    EXPECT_EQ(readWholeFile(dir.file(c.kept)), c.content);
+    EXPECT_EQ(dir.readFile(c.kept), c.content);
   }
 }
 
@@ -89,10 +97,10 @@ TEST(ReplacementFileTest, ModeIsThatOfANewFileOrTheReplacedOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    ScratchDirectory dir;
-    std::string path = dir.file("OUT.WAV");
+    TemporaryDirectory dir;
+    std::string path = dir.pathOf("OUT.WAV");
     if (c.existingMode >= 0) {
-      ASSERT_TRUE(writeWholeFile(path, "old", c.existingMode));
+      ASSERT_TRUE(plant(dir, "OUT.WAV", "old", static_cast<mode_t>(c.existingMode)));
     }
     mode_t before = ::umask(c.umask);
     std::unique_ptr<OutputFile> file = createReplacement(path);
@@ -106,18 +114,18 @@ TEST(ReplacementFileTest, ModeIsThatOfANewFileOrTheReplacedOne) {
 TEST(ReplacementFileTest, UnfinishedReplacementLeavesTheEarlierFile) {
   for (bool existing : {true, false}) {
     SCOPED_TRACE(existing);
-    ScratchDirectory dir;
+    TemporaryDirectory dir;
     if (existing) {
-      ASSERT_TRUE(writeWholeFile(dir.file("OUT.WAV"), "old sound"));
+      ASSERT_TRUE(dir.writeFile("OUT.WAV", "old sound"));
     }
     {
-      std::unique_ptr<OutputFile> file = createReplacement(dir.file("OUT.WAV"));
+      std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT.WAV"));
       ASSERT_NE(file, nullptr);
       ASSERT_TRUE(writeAll(*file, largeContent()));
     }  // dropped without finish()
     EXPECT_EQ(dir.entries(), existing ? Names{"OUT.WAV"} : Names{});
     if (existing) {
-      EXPECT_EQ(readWholeFile(dir.file("OUT.WAV")), "old sound");
+      EXPECT_EQ(dir.readFile("OUT.WAV"), "old sound");
     }
   }
 }
@@ -133,13 +141,13 @@ TEST(ReplacementFileTest, FailedWriteLeavesTheEarlierFile) {
   const Case cases[] = {{1000, 20}, {200000, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.chunk);
-    ScratchDirectory dir;
-    ASSERT_TRUE(writeWholeFile(dir.file("OUT.WAV"), "old sound"));
+    TemporaryDirectory dir;
+    ASSERT_TRUE(dir.writeFile("OUT.WAV", "old sound"));
     ForkedChild child([&] {
       struct rlimit limit = {4096, 4096};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return kSkipped;
       ::signal(SIGXFSZ, SIG_IGN);
-      std::unique_ptr<OutputFile> file = createReplacement(dir.file("OUT.WAV"));
+      std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT.WAV"));
       if (file == nullptr) return 2;
       bool written = true;
       for (size_t i = 0; i < c.chunks; ++i) written = writeAll(*file, std::string(c.chunk, 'x'));
@@ -148,28 +156,28 @@ TEST(ReplacementFileTest, FailedWriteLeavesTheEarlierFile) {
     });
     ASSERT_EQ(exitCode(child.wait()), 0);
     EXPECT_EQ(dir.entries(), Names{"OUT.WAV"});
-    EXPECT_EQ(readWholeFile(dir.file("OUT.WAV")), "old sound");
+    EXPECT_EQ(dir.readFile("OUT.WAV"), "old sound");
   }
 }
 
 // The rename itself fails: the destination became a directory meanwhile.
 TEST(ReplacementFileTest, FailedRenameLeavesNoTemporaryFile) {
-  ScratchDirectory dir;
-  std::unique_ptr<OutputFile> file = createReplacement(dir.file("OUT"));
+  TemporaryDirectory dir;
+  std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT"));
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(writeAll(*file, "new sound"));
-  ASSERT_EQ(::mkdir(dir.file("OUT").c_str(), 0755), 0);
-  ASSERT_TRUE(writeWholeFile(dir.file("OUT/KEEP"), "kept"));
+  ASSERT_EQ(::mkdir(dir.pathOf("OUT").c_str(), 0755), 0);
+  ASSERT_TRUE(dir.writeFile("OUT/KEEP", "kept"));
   EXPECT_FALSE(file->finish());
   EXPECT_EQ(dir.entries(), Names{"OUT"});
   EXPECT_EQ(dir.entries("OUT"), Names{"KEEP"});
 }
 
 TEST(ReplacementFileTest, RefusesWhatCannotBeCreated) {
-  ScratchDirectory dir;
-  ASSERT_EQ(::mkdir(dir.file("SUB").c_str(), 0755), 0);
-  ASSERT_EQ(::symlink("LOOP2", dir.file("LOOP1").c_str()), 0);
-  ASSERT_EQ(::symlink("LOOP1", dir.file("LOOP2").c_str()), 0);
+  TemporaryDirectory dir;
+  ASSERT_EQ(::mkdir(dir.pathOf("SUB").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("LOOP2", dir.pathOf("LOOP1").c_str()), 0);
+  ASSERT_EQ(::symlink("LOOP1", dir.pathOf("LOOP2").c_str()), 0);
   const char* names[] = {
       "MISSING/OUT.WAV",  // no such directory
       "SUB",              // a directory
@@ -179,7 +187,7 @@ TEST(ReplacementFileTest, RefusesWhatCannotBeCreated) {
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(createReplacement(dir.file(name)), nullptr);
+    EXPECT_EQ(createReplacement(dir.pathOf(name)), nullptr);
     EXPECT_EQ(dir.entries(), (Names{"LOOP1", "LOOP2", "SUB"}));
     EXPECT_EQ(dir.entries("SUB"), Names{});
   }
@@ -199,22 +207,22 @@ TEST(ReplacementFileTest, RefusesWhatTheUserMayNotWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
-    ASSERT_EQ(::mkdir(dir.file("RO").c_str(), 0555), 0);
+    TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir(dir.pathOf("RO").c_str(), 0555), 0);
     if (c.planted != nullptr) {
-      ASSERT_TRUE(writeWholeFile(dir.file(c.planted), "old", 0444));
+      ASSERT_TRUE(plant(dir, c.planted, "old", 0444));
     }
     ForkedChild child([&] {
       if (::geteuid() == 0) {
         const uid_t nobody = 65534;
         for (const char* entry : {"", "RO", "OUT.WAV"}) {
-          (void)::chown(dir.file(entry).c_str(), nobody, nobody);
+          (void)::chown(dir.pathOf(entry).c_str(), nobody, nobody);
         }
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
           return kSkipped;
         }
       }
-      return createReplacement(dir.file(c.name)) == nullptr ? 0 : 1;
+      return createReplacement(dir.pathOf(c.name)) == nullptr ? 0 : 1;
     });
     int code = exitCode(child.wait());
     if (code == kSkipped) {
@@ -224,7 +232,7 @@ TEST(ReplacementFileTest, RefusesWhatTheUserMayNotWrite) {
     EXPECT_EQ(dir.entries(), c.planted != nullptr ? (Names{"OUT.WAV", "RO"}) : Names{"RO"});
     EXPECT_EQ(dir.entries("RO"), Names{});
     if (c.planted != nullptr) {
-      EXPECT_EQ(readWholeFile(dir.file(c.planted)), "old");
+      EXPECT_EQ(dir.readFile(c.planted), "old");
     }
   }
 }
@@ -250,31 +258,31 @@ TEST(ReplacementFileTest, FollowsSymbolicLinks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.links[0]);
-    ScratchDirectory dir;
-    ASSERT_EQ(::mkdir(dir.file("SUB").c_str(), 0755), 0);
+    TemporaryDirectory dir;
+    ASSERT_EQ(::mkdir(dir.pathOf("SUB").c_str(), 0755), 0);
     if (c.targetExists) {
-      ASSERT_TRUE(writeWholeFile(dir.file(c.target), "old", 0640));
+      ASSERT_TRUE(plant(dir, c.target, "old", 0640));
     }
     for (const std::string& link : c.links) {
       std::string name = link.substr(0, link.find('>'));
       std::string target = link.substr(link.find('>') + 1);
       if (target[0] == '/') target = dir.path() + target;
-      ASSERT_EQ(::symlink(target.c_str(), dir.file(name).c_str()), 0);
+      ASSERT_EQ(::symlink(target.c_str(), dir.pathOf(name).c_str()), 0);
     }
     std::string targetDirectory = std::string(c.target).rfind("SUB/", 0) == 0 ? "SUB" : "";
     size_t beside = dir.entries(targetDirectory).size();
-    std::unique_ptr<OutputFile> file = createReplacement(dir.file(c.typed));
+    std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf(c.typed));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(dir.entries(targetDirectory).size(), beside + 1);  // written beside the target
     ASSERT_TRUE(writeAll(*file, "new sound"));
     ASSERT_TRUE(file->finish());
-    EXPECT_EQ(readWholeFile(dir.file(c.target)), "new sound");
+    EXPECT_EQ(dir.readFile(c.target), "new sound");
     if (c.targetExists) {
-      EXPECT_EQ(permissionBits(dir.file(c.target)), 0640);
+      EXPECT_EQ(permissionBits(dir.pathOf(c.target)), 0640);
     }
     for (const std::string& link : c.links) {
       struct stat info;
-      ASSERT_EQ(::lstat(dir.file(link.substr(0, link.find('>'))).c_str(), &info), 0);
+      ASSERT_EQ(::lstat(dir.pathOf(link.substr(0, link.find('>'))).c_str(), &info), 0);
       EXPECT_TRUE(S_ISLNK(info.st_mode));
     }
     EXPECT_EQ(dir.entries(), c.top);
@@ -285,8 +293,8 @@ TEST(ReplacementFileTest, FollowsSymbolicLinks) {
 // A FIFO (or a device) cannot be renamed over without replacing the node itself; it is written
 // in place. With nobody reading it the open fails instead of waiting for ever.
 TEST(ReplacementFileTest, WritesIntoAFifoInPlace) {
-  ScratchDirectory dir;
-  std::string fifo = dir.file("PIPE");
+  TemporaryDirectory dir;
+  std::string fifo = dir.pathOf("PIPE");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   EXPECT_EQ(createReplacement(fifo), nullptr);
   int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -295,7 +303,7 @@ TEST(ReplacementFileTest, WritesIntoAFifoInPlace) {
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(writeAll(*file, "sound"));
   EXPECT_TRUE(file->finish());
-  EXPECT_EQ(loopmix_test_support::readBytes(reader, 5), "sound");
+  EXPECT_EQ(test_support::readBytes(reader, 5), "sound");
   ::close(reader);
   struct stat info;
   ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);

@@ -14,20 +14,18 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "support/forked_child.h"
-#include "support/scratch_directory.h"
+#include "support/temporary_directory.h"
 
 namespace platform {
 namespace {
 
-using loopmix_test_support::endingSignal;
-using loopmix_test_support::exitCode;
-using loopmix_test_support::ForkedChild;
-using loopmix_test_support::Pipe;
-using loopmix_test_support::readBytes;
-using loopmix_test_support::readWholeFile;
-using loopmix_test_support::ScratchDirectory;
-using loopmix_test_support::writeBytes;
-using loopmix_test_support::writeWholeFile;
+using test_support::endingSignal;
+using test_support::exitCode;
+using test_support::ForkedChild;
+using test_support::Pipe;
+using test_support::readBytes;
+using test_support::TemporaryDirectory;
+using test_support::writeBytes;
 using Names = std::vector<std::string>;
 
 // SIGQUIT and SIGXFSZ would write a core file.
@@ -37,9 +35,9 @@ void noCoreFiles() {
 }
 
 // A child that starts replacing OUT.WAV, says so, and then waits to be told how to end.
-int replaceAndWait(const ScratchDirectory& dir, int ready, int command) {
+int replaceAndWait(const TemporaryDirectory& dir, int ready, int command) {
   noCoreFiles();
-  std::unique_ptr<OutputFile> file = createReplacement(dir.file("OUT.WAV"));
+  std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT.WAV"));
   if (file == nullptr) return 90;
   std::string sound(100000, 's');
   if (!file->write(sound.data(), static_cast<uint32_t>(sound.size()))) return 91;
@@ -50,9 +48,9 @@ int replaceAndWait(const ScratchDirectory& dir, int ready, int command) {
   return 92;  // a signal was to end it before this
 }
 
-void expectOnlyTheEarlierFile(const ScratchDirectory& dir) {
+void expectOnlyTheEarlierFile(const TemporaryDirectory& dir) {
   EXPECT_EQ(dir.entries(), Names{"OUT.WAV"});
-  EXPECT_EQ(readWholeFile(dir.file("OUT.WAV")), "old sound");
+  EXPECT_EQ(dir.readFile("OUT.WAV"), "old sound");
 }
 
 // A signal ends the process by that signal as before (the shell shows 128 + its number). std::exit
@@ -72,8 +70,8 @@ TEST(TerminationTest, EveryWayOutLeavesNoTemporaryFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signal);
     SCOPED_TRACE(c.command);
-    ScratchDirectory dir;
-    ASSERT_TRUE(writeWholeFile(dir.file("OUT.WAV"), "old sound"));
+    TemporaryDirectory dir;
+    ASSERT_TRUE(dir.writeFile("OUT.WAV", "old sound"));
     Pipe ready;
     Pipe command;
     ForkedChild child([&] { return replaceAndWait(dir, ready.writeEnd(), command.readEnd()); });
@@ -97,13 +95,13 @@ TEST(TerminationTest, EveryWayOutLeavesNoTemporaryFile) {
 // Without SIGXFSZ ignored, the write that crosses a file size limit ends the process by that
 // signal: still no temporary file.
 TEST(TerminationTest, FileSizeLimitSignalLeavesNoTemporaryFile) {
-  ScratchDirectory dir;
-  ASSERT_TRUE(writeWholeFile(dir.file("OUT.WAV"), "old sound"));
+  TemporaryDirectory dir;
+  ASSERT_TRUE(dir.writeFile("OUT.WAV", "old sound"));
   ForkedChild child([&] {
     noCoreFiles();
     struct rlimit limit = {4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
-    std::unique_ptr<OutputFile> file = createReplacement(dir.file("OUT.WAV"));
+    std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT.WAV"));
     if (file == nullptr) return 2;
     std::string sound(100000, 's');
     file->write(sound.data(), static_cast<uint32_t>(sound.size()));

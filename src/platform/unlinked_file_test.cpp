@@ -11,16 +11,14 @@
 
 #include "platform/file_system.h"
 #include "support/forked_child.h"
-#include "support/scratch_directory.h"
+#include "support/temporary_directory.h"
 
 namespace platform {
 namespace {
 
-using loopmix_test_support::exitCode;
-using loopmix_test_support::ForkedChild;
-using loopmix_test_support::readWholeFile;
-using loopmix_test_support::ScratchDirectory;
-using loopmix_test_support::writeWholeFile;
+using test_support::exitCode;
+using test_support::ForkedChild;
+using test_support::TemporaryDirectory;
 using Names = std::vector<std::string>;
 
 bool writeAll(OutputFile& file, const std::string& content) {
@@ -39,16 +37,16 @@ TEST(UnlinkedFileTest, CreatesOrEmptiesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    ScratchDirectory dir;
+    TemporaryDirectory dir;
     if (c.existing != nullptr) {
-      ASSERT_TRUE(writeWholeFile(dir.file(c.existing), std::string(1000, 'o')));
+      ASSERT_TRUE(dir.writeFile(c.existing, std::string(1000, 'o')));
     }
-    std::unique_ptr<OutputFile> file = createUnlinked(dir.file("TEMP.TAP"));
+    std::unique_ptr<OutputFile> file = createUnlinked(dir.pathOf("TEMP.TAP"));
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(writeAll(*file, "TAPE"));
     EXPECT_TRUE(file->finish());
     EXPECT_EQ(dir.entries(), Names{c.written});
-    EXPECT_EQ(readWholeFile(dir.file(c.written)), "TAPE");
+    EXPECT_EQ(dir.readFile(c.written), "TAPE");
   }
 }
 
@@ -57,41 +55,41 @@ TEST(UnlinkedFileTest, CreatesOrEmptiesTheFile) {
 TEST(UnlinkedFileTest, RefusesWhatIsNotAFileOfItsOwn) {
   for (bool targetExists : {true, false}) {
     SCOPED_TRACE(targetExists);
-    ScratchDirectory dir;
+    TemporaryDirectory dir;
     if (targetExists) {
-      ASSERT_TRUE(writeWholeFile(dir.file("VICTIM"), "precious"));
+      ASSERT_TRUE(dir.writeFile("VICTIM", "precious"));
     }
-    ASSERT_EQ(::symlink("VICTIM", dir.file("TEMP.TAP").c_str()), 0);
-    EXPECT_EQ(createUnlinked(dir.file("TEMP.TAP")), nullptr);
+    ASSERT_EQ(::symlink("VICTIM", dir.pathOf("TEMP.TAP").c_str()), 0);
+    EXPECT_EQ(createUnlinked(dir.pathOf("TEMP.TAP")), nullptr);
     EXPECT_EQ(dir.entries(), targetExists ? (Names{"TEMP.TAP", "VICTIM"}) : Names{"TEMP.TAP"});
     if (targetExists) {
-      EXPECT_EQ(readWholeFile(dir.file("VICTIM")), "precious");
+      EXPECT_EQ(dir.readFile("VICTIM"), "precious");
     }
     struct stat info;
-    ASSERT_EQ(::lstat(dir.file("TEMP.TAP").c_str(), &info), 0);
+    ASSERT_EQ(::lstat(dir.pathOf("TEMP.TAP").c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
   }
-  ScratchDirectory dir;
-  ASSERT_EQ(::mkfifo(dir.file("TEMP.TAP").c_str(), 0644), 0);
-  EXPECT_EQ(createUnlinked(dir.file("TEMP.TAP")), nullptr);
+  TemporaryDirectory dir;
+  ASSERT_EQ(::mkfifo(dir.pathOf("TEMP.TAP").c_str(), 0644), 0);
+  EXPECT_EQ(createUnlinked(dir.pathOf("TEMP.TAP")), nullptr);
 }
 
 // A write that really fails (a file size limit) is reported by finish(), and what was written
 // stays for the user to look at.
 TEST(UnlinkedFileTest, FinishReportsAFailedWrite) {
-  ScratchDirectory dir;
+  TemporaryDirectory dir;
   ForkedChild child([&] {
     struct rlimit limit = {4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
     ::signal(SIGXFSZ, SIG_IGN);
-    std::unique_ptr<OutputFile> file = createUnlinked(dir.file("TEMP.TAP"));
+    std::unique_ptr<OutputFile> file = createUnlinked(dir.pathOf("TEMP.TAP"));
     if (file == nullptr) return 2;
     for (int i = 0; i < 10; ++i) writeAll(*file, std::string(1000, 'x'));
     return file->finish() ? 3 : 0;
   });
   ASSERT_EQ(exitCode(child.wait()), 0);
   EXPECT_EQ(dir.entries(), Names{"TEMP.TAP"});
-  EXPECT_EQ(readWholeFile(dir.file("TEMP.TAP")), std::string(4096, 'x'));
+  EXPECT_EQ(dir.readFile("TEMP.TAP"), std::string(4096, 'x'));
 }
 
 }  // namespace

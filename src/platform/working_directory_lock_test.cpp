@@ -13,18 +13,18 @@
 
 #include "platform/file_system.h"
 #include "support/forked_child.h"
-#include "support/scratch_directory.h"
+#include "support/temporary_directory.h"
 
 namespace platform {
 namespace {
 
-using loopmix_test_support::exitCode;
-using loopmix_test_support::ForkedChild;
-using loopmix_test_support::kPatienceMs;
-using loopmix_test_support::Pipe;
-using loopmix_test_support::readBytes;
-using loopmix_test_support::ScratchDirectory;
-using loopmix_test_support::writeBytes;
+using test_support::exitCode;
+using test_support::ForkedChild;
+using test_support::kPatienceMs;
+using test_support::Pipe;
+using test_support::readBytes;
+using test_support::TemporaryDirectory;
+using test_support::writeBytes;
 
 // Whether another process holds the directory now, asked without waiting.
 bool heldByAnother(const std::string& directory) {
@@ -52,7 +52,7 @@ void awaitQueuedForLock(pid_t pid, int log) {
 }
 
 TEST(WorkingDirectoryLockTest, SecondRunWaitsForTheFirst) {
-  ScratchDirectory dir;
+  TemporaryDirectory dir;
   Pipe log;
   Pipe letFirstGo;
   ForkedChild first([&] {

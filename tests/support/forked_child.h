@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace loopmix_test_support {
+namespace test_support {
 
 // What the parent waits for at most, in milliseconds.
 inline constexpr int kPatienceMs = 30000;
@@ -67,6 +67,6 @@ class ForkedChild {
 int exitCode(int status);
 int endingSignal(int status);
 
-}  // namespace loopmix_test_support
+}  // namespace test_support
 
 #endif  // LOOPMIX_TESTS_SUPPORT_FORKED_CHILD_H_

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace loopmix_test_support {
+namespace test_support {
 namespace {
 
 int aboveStandard(int fd) {
@@ -108,4 +108,4 @@ int ForkedChild::wait() {
 int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 int endingSignal(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
 
-}  // namespace loopmix_test_support
+}  // namespace test_support

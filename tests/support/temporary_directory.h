@@ -1,0 +1,71 @@
+// Files for a test to work on: a new, empty directory that is removed again with everything in it,
+// with small helpers to put files into it and look at what a program left there.
+//
+//   TemporaryDirectory dir;
+//   dir.writeFile("snd/pad.wav", bytes);        // creates snd/ too
+//   runProgram({.arguments = {"snd/pad.wav", "out"}, .workingDirectory = dir.path()});
+//   std::optional<std::string> written = dir.readFile("OUT.WAV");
+//
+// Failures to set up the fixture are reported as test failures (ADD_FAILURE), never thrown.
+#ifndef LOOPMIX_TESTS_SUPPORT_TEMPORARY_DIRECTORY_H_
+#define LOOPMIX_TESTS_SUPPORT_TEMPORARY_DIRECTORY_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+class TemporaryDirectory {
+ public:
+  // A new directory under the system's temporary directory, named loopmix-test-<random>.
+  TemporaryDirectory();
+  // Removes the directory and everything in it.
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  // The directory's absolute path, without a trailing "/".
+  const std::string& path() const { return path_; }
+
+  // path() + "/" + relative; relative may name subdirectories ("snd/pad.wav").
+  std::string pathOf(std::string_view relative) const;
+
+  // Writes bytes as the file relative (replacing one of that name), creating the directories on
+  // the way. False, with a test failure added, when that cannot be done.
+  bool writeFile(std::string_view relative, std::string_view bytes) const;
+
+  // Creates the directory relative and the ones on the way to it.
+  bool makeDirectory(std::string_view relative) const;
+
+  // The whole content of the file relative, or nothing when it cannot be read.
+  std::optional<std::string> readFile(std::string_view relative) const;
+
+  // True when an entry of that exact name exists (a file, directory or symbolic link, dangling
+  // links included).
+  bool exists(std::string_view relative) const;
+
+  // The names in the directory relative ("" for the directory itself), sorted by bytes.
+  std::vector<std::string> entries(std::string_view relative = "") const;
+
+ private:
+  std::string path_;
+};
+
+// Makes directory the current working directory for its lifetime, then goes back to the one
+// before. For code under test that works on relative names.
+class ScopedWorkingDirectory {
+ public:
+  explicit ScopedWorkingDirectory(const std::string& directory);
+  ~ScopedWorkingDirectory();
+  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+}  // namespace test_support
+
+#endif  // LOOPMIX_TESTS_SUPPORT_TEMPORARY_DIRECTORY_H_
