@@ -1,9 +1,12 @@
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/posix_termination.h"
 
 namespace platform {
 namespace {
@@ -14,6 +17,8 @@ struct ConsoleBuffer {
   char bytes[4096];
   size_t used = 0;
   int terminal = -1;  // -1 until first asked
+  // Set while bytes go out, so that a signal handler does not write them a second time.
+  volatile sig_atomic_t writing = 0;
 };
 
 ConsoleBuffer console;
@@ -33,22 +38,46 @@ void writeAll(const char* data, size_t count) {
   }
 }
 
+// Marks the console as being written while it lives.
+class Writing {
+ public:
+  Writing() {
+    console.writing = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  ~Writing() {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    console.writing = 0;
+  }
+};
+
 }  // namespace
 
 void flushConsole() {
+  Writing writing;
   writeAll(console.bytes, console.used);
   console.used = 0;
+}
+
+// The bytes up to `used` are whole messages: print() copies a message in before it counts it.
+void flushConsoleOnSignal() {
+  if (console.writing) return;
+  int savedErrno = errno;
+  writeAll(console.bytes, console.used);
+  errno = savedErrno;
 }
 
 void print(std::string_view text) {
   if (text.size() > sizeof(console.bytes) - console.used) {
     flushConsole();
     if (text.size() > sizeof(console.bytes)) {
+      Writing writing;
       writeAll(text.data(), text.size());
       return;
     }
   }
   std::memcpy(console.bytes + console.used, text.data(), text.size());
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   console.used += text.size();
   if (toTerminal()) flushConsole();
 }

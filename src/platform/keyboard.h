@@ -8,15 +8,21 @@ inline constexpr int kEscapeKey = 27;
 
 // Gets standard input ready for polling. A terminal is put into non-canonical, no-echo mode and is
 // restored on every way out of the program (normal end, exitProgram, SIGINT, SIGTERM, SIGHUP, and
-// around a stop with SIGTSTP).
+// around a stop with SIGTSTP); it installs the termination handlers for that
+// (installTerminationHandlers). Call it once, early in the run, before a file is opened: whether
+// there is a standard input at all is decided here. keyWaiting() calls it when nobody has.
 void startKeyboard();
 
-// True when a key is waiting. Never blocks. On a terminal a lone ESC byte is Escape, while an ESC
-// that starts an escape sequence (an arrow or function key) is discarded whole with its sequence.
-// On a pipe or file every byte is a key; its end, or no standard input at all, means no key.
+// True when a key is waiting. Never blocks. On a terminal a lone ESC byte is Escape (so is one
+// followed by another ESC: Escape pressed twice), while an ESC that starts an escape sequence (an
+// arrow or function key, Alt with a key: more bytes waiting right behind it) is discarded whole
+// with its sequence.
+// On a pipe or file every byte is a key; its end, or no standard input at all, means no key. A
+// terminal whose run is in the background has no key for it.
 bool keyWaiting();
 
-// Reads the waiting key; its low 8 bits are its character code. Only call after keyWaiting().
+// Reads the waiting key; its low 8 bits are its character code. Only call after keyWaiting()
+// said true; with no key waiting it returns 0.
 int readKey();
 
 }  // namespace platform

@@ -32,6 +32,9 @@ class PosixFile final : public OutputFile {
   // Writes out the buffer, flushes the file to disk and closes the descriptor.
   bool finish() override;
 
+  // Closes the descriptor without writing out the buffer: the file is being thrown away.
+  void discard();
+
  private:
   bool writeOut(const uint8_t* data, size_t count);
   bool flushBuffer();

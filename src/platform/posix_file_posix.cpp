@@ -140,6 +140,14 @@ bool PosixFile::finish() {
   return ok;
 }
 
+void PosixFile::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  bufferEnd_ = 0;
+  failed_ = true;
+}
+
 namespace {
 
 bool exists(const std::string& path) {

@@ -1,4 +1,4 @@
-// The one way out of the program.
+// The one way out of the program, and what it undoes on the way.
 #ifndef LOOPMIX_PLATFORM_PROCESS_H_
 #define LOOPMIX_PLATFORM_PROCESS_H_
 
@@ -6,8 +6,20 @@
 
 namespace platform {
 
-// Ends the program with status: flushes the console, then exits so that the destructors of the
-// globals run (which close open files, release memory and put the terminal back).
+// Makes every way out of the program leave things as they were: on SIGINT, SIGTERM, SIGHUP (and
+// SIGQUIT, SIGPIPE, SIGXFSZ) a replacement file not yet finished is removed, the terminal is put
+// back and the console is written out, and then the process ends by that signal as it would have
+// without us; at exit, also after main returns, the same is done. Signals that the program was
+// started with ignored stay ignored. The entry point calls it first, so that the console is also
+// written out when a signal comes before the keyboard is started; startKeyboard() and
+// createReplacement() call it themselves, so what they leave open is always covered. Calls after
+// the first do nothing.
+void installTerminationHandlers();
+
+// Ends the program with status: flushes the console, removes any replacement file that has not
+// been finished (also one that no destructor will reach, as a local object's), puts the terminal
+// back, then exits so that the destructors of the globals run (which close open files and
+// release memory).
 [[noreturn]] void exitProgram(int status);
 
 // Prints message, then ends the program with status 1. Every failure goes through here, once,

@@ -1,0 +1,108 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/escape_sequence.h"
+#include "platform/keyboard.h"
+#include "platform/posix_terminal.h"
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+enum class Input { unknown, none, stream, terminal };
+
+// Bytes read from standard input and not yet handed out as keys.
+struct KeyBuffer {
+  Input input = Input::unknown;
+  bool ended = false;  // end of input, a hangup or an error: nothing more will come
+  uint8_t bytes[256];
+  size_t start = 0;
+  size_t end = 0;
+};
+
+KeyBuffer keys;
+
+// Reads what is waiting, without blocking, into the free space behind the buffered bytes. One
+// poll when nothing is waiting. On a terminal in key mode a read returns at once; on a pipe or a
+// file, one that poll reported ready does too.
+void readWaiting() {
+  if (keys.ended) return;
+  if (keys.start == keys.end) keys.start = keys.end = 0;
+  if (keys.start > 0) {
+    std::memmove(keys.bytes, keys.bytes + keys.start, keys.end - keys.start);
+    keys.end -= keys.start;
+    keys.start = 0;
+  }
+  if (keys.end == sizeof(keys.bytes)) return;
+  struct pollfd waiting = {STDIN_FILENO, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&waiting, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return;
+  if ((waiting.revents & POLLIN) == 0) {
+    keys.ended = true;  // POLLHUP without data, POLLERR, or POLLNVAL (no standard input)
+    return;
+  }
+  ssize_t got;
+  do {
+    got = ::read(STDIN_FILENO, keys.bytes + keys.end, sizeof(keys.bytes) - keys.end);
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    keys.end += static_cast<size_t>(got);
+  } else if (got < 0 || keys.input == Input::stream || (waiting.revents & POLLHUP) != 0) {
+    keys.ended = true;  // a terminal in key mode also reads 0 bytes when there are none yet
+  }
+}
+
+// Drops the escape sequences at the front of the buffer. On a terminal the bytes that follow an
+// ESC are read first, so that "waiting right behind it" means what has arrived so far.
+void dropEscapeSequences() {
+  while (keys.start < keys.end && keys.bytes[keys.start] == kEscapeByte) {
+    readWaiting();
+    size_t length = escapeSequenceLength(keys.bytes + keys.start, keys.end - keys.start);
+    if (length == 1) return;
+    keys.start += length;
+  }
+}
+
+}  // namespace
+
+// Whether there is any standard input is decided here once, before the program opens a file that
+// could take over a closed descriptor 0.
+void startKeyboard() {
+  if (keys.input != Input::unknown) return;
+  installTerminationHandlers();
+  if (::fcntl(STDIN_FILENO, F_GETFL) < 0) {
+    keys.input = Input::none;
+    keys.ended = true;
+  } else if (enterKeyMode()) {
+    keys.input = Input::terminal;
+  } else {
+    keys.input = Input::stream;
+  }
+}
+
+bool keyWaiting() {
+  startKeyboard();
+  // In the background the terminal's input belongs to the shell; reading it would stop us.
+  if (keys.input == Input::terminal && !keyModeInForce()) return false;
+  for (;;) {
+    if (keys.start == keys.end) readWaiting();
+    if (keys.start == keys.end) return false;
+    if (keys.input != Input::terminal) return true;
+    dropEscapeSequences();
+    if (keys.start < keys.end) return true;
+  }
+}
+
+int readKey() {
+  if (keys.start == keys.end && !keyWaiting()) return 0;
+  return keys.bytes[keys.start++];
+}
+
+}  // namespace platform

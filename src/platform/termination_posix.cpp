@@ -1,0 +1,134 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/posix_terminal.h"
+#include "platform/posix_termination.h"
+#include "platform/process.h"
+
+namespace platform {
+namespace {
+
+// The signals whose default action ends the process and that a run can plausibly meet: from the
+// terminal (^C, ^\, hangup), from kill, a console pipe that was closed (SIGPIPE) and a file size
+// limit (SIGXFSZ). Each of them would otherwise leave a temporary file and a terminal in key mode.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+
+PendingFile* pendingFiles = nullptr;  // the newest note first
+
+int deferDepth = 0;
+sigset_t maskBeforeDeferral;
+
+sigset_t endingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+void cleanUp() {
+  removePendingFiles();
+  restoreTerminal();
+}
+
+void cleanUpAtExit() {
+  TerminationDeferred deferred;
+  flushConsole();
+  cleanUp();
+}
+
+// Undoes what the run left open, writes out the console, then ends the process with the signal's
+// default action, so that the parent sees the signal (a shell reports status 128 + its number).
+void onEndingSignal(int signal) {
+  cleanUp();
+  flushConsoleOnSignal();
+  struct sigaction defaultAction = {};
+  defaultAction.sa_handler = SIG_DFL;
+  sigemptyset(&defaultAction.sa_mask);
+  sigaction(signal, &defaultAction, nullptr);
+  sigset_t self;
+  sigemptyset(&self);
+  sigaddset(&self, signal);
+  sigprocmask(SIG_UNBLOCK, &self, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // not reached: each of these signals ends the process by default
+}
+
+}  // namespace
+
+void deferTermination() {
+  if (deferDepth++ > 0) return;
+  sigset_t set = endingSignals();
+  sigprocmask(SIG_BLOCK, &set, &maskBeforeDeferral);
+}
+
+void allowTermination() {
+  if (--deferDepth > 0) return;
+  sigprocmask(SIG_SETMASK, &maskBeforeDeferral, nullptr);
+}
+
+void PendingFile::note(std::string path) {
+  TerminationDeferred deferred;
+  forget();
+  path_ = std::move(path);
+  previous_ = nullptr;
+  next_ = pendingFiles;
+  if (next_ != nullptr) next_->previous_ = this;
+  pendingFiles = this;
+  noted_ = true;
+}
+
+void PendingFile::remove() {
+  TerminationDeferred deferred;
+  if (noted_) ::unlink(path_.c_str());
+  forget();
+}
+
+void PendingFile::forget() {
+  if (!noted_) return;
+  TerminationDeferred deferred;
+  if (previous_ != nullptr) {
+    previous_->next_ = next_;
+  } else {
+    pendingFiles = next_;
+  }
+  if (next_ != nullptr) next_->previous_ = previous_;
+  previous_ = next_ = nullptr;
+  noted_ = false;
+}
+
+void removePendingFiles() {
+  int savedErrno = errno;
+  while (PendingFile* file = pendingFiles) {
+    ::unlink(file->path_.c_str());
+    pendingFiles = file->next_;
+    if (pendingFiles != nullptr) pendingFiles->previous_ = nullptr;
+    file->previous_ = file->next_ = nullptr;
+    file->noted_ = false;
+  }
+  errno = savedErrno;
+}
+
+// A signal that the program was started with ignored stays ignored (nohup, a parent that ignores
+// SIGPIPE), as the program would otherwise behave.
+void installTerminationHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(cleanUpAtExit);
+  struct sigaction action = {};
+  action.sa_handler = onEndingSignal;
+  action.sa_mask = endingSignals();
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
+  for (int signal : kEndingSignals) {
+    struct sigaction current;
+    if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// Runs in one directory take turns with its intermediate file. Each run is a child process that
+// reports its steps into one shared pipe, so the order of the steps shows who waited for whom.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+
+#include "platform/file_system.h"
+#include "support/forked_child.h"
+#include "support/temporary_directory.h"
+
+namespace platform {
+namespace {
+
+using test_support::exitCode;
+using test_support::ForkedChild;
+using test_support::kPatienceMs;
+using test_support::Pipe;
+using test_support::readBytes;
+using test_support::TemporaryDirectory;
+using test_support::writeBytes;
+
+// Whether another process holds the directory now, asked without waiting.
+bool heldByAnother(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
+
+// Waits until process pid is queued for a lock: /proc/locks lists a waiter as "-> FLOCK ... pid".
+// Where there is no /proc/locks it returns at once, and the order test still cannot fail falsely.
+// A run that does not wait at all reports into log, which ends the wait too.
+void awaitQueuedForLock(pid_t pid, int log) {
+  std::string mark = " " + std::to_string(pid) + " ";
+  for (int waited = 0; waited < kPatienceMs; ++waited) {
+    std::ifstream locks("/proc/locks");
+    if (!locks) return;
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return;
+    }
+    struct pollfd ready = {log, POLLIN, 0};
+    if (::poll(&ready, 1, 1) > 0) return;
+  }
+}
+
+TEST(WorkingDirectoryLockTest, SecondRunWaitsForTheFirst) {
+  TemporaryDirectory dir;
+  Pipe log;
+  Pipe letFirstGo;
+  ForkedChild first([&] {
+    if (::chdir(dir.path().c_str()) != 0 || !holdWorkingDirectory()) return 1;
+    writeBytes(log.writeEnd(), "1");
+    if (!holdWorkingDirectory()) return 2;  // held already: no wait for ourselves
+    readBytes(letFirstGo.readEnd(), 1);
+    writeBytes(log.writeEnd(), "r");
+    releaseWorkingDirectory();
+    return 0;
+  });
+  ASSERT_EQ(readBytes(log.readEnd(), 1), "1");
+  EXPECT_TRUE(heldByAnother(dir.path()));
+  ForkedChild second([&] {
+    if (::chdir(dir.path().c_str()) != 0) return 1;
+    writeBytes(log.writeEnd(), "w");
+    if (!holdWorkingDirectory()) return 2;
+    writeBytes(log.writeEnd(), "2");
+    return 0;  // the end of the process lets go of the directory
+  });
+  ASSERT_EQ(readBytes(log.readEnd(), 1), "w");
+  awaitQueuedForLock(second.pid(), log.readEnd());
+  writeBytes(letFirstGo.writeEnd(), "x");
+  EXPECT_EQ(readBytes(log.readEnd(), 2), "r2");
+  EXPECT_EQ(exitCode(first.wait()), 0);
+  EXPECT_EQ(exitCode(second.wait()), 0);
+  EXPECT_FALSE(heldByAnother(dir.path()));
+  EXPECT_TRUE(dir.entries().empty());  // nothing left behind
+}
+
+}  // namespace
+}  // namespace platform
