@@ -22,5 +22,13 @@ test: test-peers all
 demo: all
 	@sh tools/demo.sh $(BUILD)
 
+# Whole runs against the literal pass loop and the I/O floor, then the micro-benchmarks.
+bench:
+	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench -G "$(GENERATOR)" \
+	  -DLOOPMIX_BENCH=ON -DLOOPMIX_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build build-bench -j $(JOBS)
+	build-bench/whole_runs build-bench $(BENCH_RUNS)
+	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench build-fuzz

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/program_run.h"
+#include "support/sound_fixtures.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -76,11 +78,13 @@ TEST(CommandLineEndToEnd, SyntaxErrorLeavesTemporaryFile) {
 
 // A good command line goes on to the run, which ends by deleting the intermediate file (found
 // without regard to case, like every file the program names).
-// TODO(stages): once the read stage exists this run stops at "Unable to open IN.WAV"; give it a
-// real source then.
 TEST(CommandLineEndToEnd, GoodLineGoesOnToTheRun) {
   TemporaryDirectory dir;
   dir.writeFile("temp.tap", "TAPE");
+  test_support::Bytes source = test_support::wavFile(
+      {test_support::fmtChunk(1, 1, 8000, 16),
+       test_support::chunk("data", test_support::le16s({1, -2, 3, -4}))});
+  dir.writeFile("in.wav", std::string(source.begin(), source.end()));
   RunResult result =
       runLoopmix({"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}, dir.path());
   EXPECT_EQ(result.output.substr(0, kBanner.size()), kBanner);

@@ -127,7 +127,9 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
       {"random offsets", 900, {"/T=25", "/S=333"}, {25, 333, true, true, 1000}},
       {"random offsets, all adding", 900, {"/T=6", "/Z", "/S=128"}, {6, 128, true, false, 1000}},
       // 65534 * 65600 passes 2^32: the even offsets wrap and are no longer evenly spaced.
-      {"offsets whose product wraps", 10, {"/R", "/T=65535", "/S=65600"},
+      {"offsets whose product wraps",
+       10,
+       {"/R", "/T=65535", "/S=65600"},
        {65535, 65600, false, true, 0}},
   };
   for (const LoopCase& c : cases) {
@@ -141,8 +143,8 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     std::optional<std::string> written = dir.readFile("LOOP.WAV");
     ASSERT_TRUE(written.has_value());
-    EXPECT_TRUE(*written == test_support::referenceWav(
-                                test_support::referenceLoop(source, c.settings), 22321));
+    EXPECT_TRUE(*written ==
+                test_support::referenceWav(test_support::referenceLoop(source, c.settings), 22321));
     EXPECT_FALSE(dir.exists("TEMP.TAP"));
   }
 }

@@ -7,6 +7,7 @@
 #include "platform/process.h"
 
 int loopmixMain(int argumentCount, const char* const* arguments) {
+  platform::installTerminationHandlers();
   printBanner();
   if (!readCommandLine(argumentCount, arguments)) {
     printSyntax();

@@ -36,6 +36,12 @@ class MixPlan {
   // stands for is unchanged.
   void merge(uint32_t size);
 
+  // Forgets every recorded pass, keeping the room, for the next batch of passes.
+  void clear() {
+    count_ = 0;
+    anyRecorded_ = false;
+  }
+
   uint32_t entryCount() const { return count_; }
   const MixPass* entries() const { return entries_; }
 

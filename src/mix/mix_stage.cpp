@@ -7,19 +7,34 @@
 #include "driver/run_objects.h"
 #include "driver/run_options.h"
 #include "formats/tape_file.h"
+#include "mix/apply_mix_plan.h"
+#include "mix/circular_convolution.h"
 #include "mix/loop_start.h"
 #include "mix/mix_buffer.h"
+#include "mix/mix_plan.h"
+#include "mix/mix_runs.h"
 #include "mix/normalize_gain.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 
+PassMethod passMethod = PassMethod::fast;
+
 namespace {
+
+// Passes laid in by runs cost work in proportion to their number, so they are laid in by batches
+// of about this many cell additions (a few tens of milliseconds): Escape, polled before every
+// pass, then still ends a long mix within a moment.
+constexpr uint64_t kBatchWork = uint64_t{1} << 26;
+
+// A standard input that never runs dry (`yes |`, /dev/zero) must not hold the mix at one poll:
+// more keys than anyone types between two passes are left for the next poll.
+constexpr int kKeysPerPoll = 4096;
 
 // Escape ends the run at once; any other waiting key is read and dropped.
 void pollKeyboard() {
-  while (platform::keyWaiting()) {
+  for (int keys = 0; keys < kKeysPerPoll && platform::keyWaiting(); ++keys) {
     if ((platform::readKey() & 0xFF) == platform::kEscapeKey) platform::exitProgram(1);
   }
 }
@@ -31,7 +46,24 @@ uint32_t evenOffset(uint32_t pass, uint32_t size) {
   return offset < size ? offset : 0;
 }
 
+// Whether the whole mix would rather be made at once by transform than pass by pass: judged
+// before the offsets are known, for the largest sums mixTimes passes can make.
+bool transformExpected(uint32_t size) {
+  MixPass worst{0, mixTimes};
+  ConvolutionShape shape = convolutionShape(&worst, 1, sample.sampleCount, size);
+  uint32_t offsets = mixTimes < size ? mixTimes : size;
+  return shape.possible &&
+         convolutionCost(shape, sample.sampleCount) < runsCost(offsets, sample.sampleCount, size);
+}
+
+// The passes are recorded as they are chosen and laid into the buffer later, all at once or by
+// batches; the cells come out exactly as the literal passes would leave them.
 void runPasses(MixBuffer& buffer) {
+  bool literal = passMethod == PassMethod::literal;
+  bool batches = !literal && !transformExpected(buffer.size);
+  uint64_t passWork = sample.sampleCount < buffer.size ? sample.sampleCount : buffer.size;
+  uint64_t pendingWork = 0;
+  MixPlan plan(literal ? 1 : mixTimes);
   uint32_t previousPercentage = UINT32_MAX;  // no percentage has every bit set
   // Wider than mixTimes, so that the loop also ends after pass 65535.
   for (uint32_t pass = 1; pass <= mixTimes; ++pass) {
@@ -48,13 +80,26 @@ void runPasses(MixBuffer& buffer) {
     } else {
       buffer.position = evenOffset(pass, buffer.size);
     }
-    if (addNextPass) {
-      buffer.addPass(sample);
+    if (literal) {
+      if (addNextPass) {
+        buffer.addPass(sample);
+      } else {
+        buffer.subtractPass(sample);
+      }
+    } else if (addNextPass) {
+      plan.recordAdd(buffer.position);
     } else {
-      buffer.subtractPass(sample);
+      plan.recordSubtract(buffer.position);
     }
     if (zeroCorrection) addNextPass = addNextPass ? 0 : 1;
+    pendingWork += passWork;
+    if (batches && pendingWork >= kBatchWork) {
+      applyMixPlan(plan, sample, buffer);
+      plan.clear();
+      pendingWork = 0;
+    }
   }
+  if (!literal) applyMixPlan(plan, sample, buffer);
 }
 
 void writeTemporaryFile(const MixBuffer& buffer) {

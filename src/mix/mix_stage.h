@@ -8,4 +8,9 @@
 // there, to TEMP.TAP. The buffer is released before it returns.
 void mixStage();
 
+// How the passes are laid into the buffer. The literal way walks the whole source once per pass;
+// it is kept as the reference that the fast way is checked and timed against.
+enum class PassMethod { fast, literal };
+extern PassMethod passMethod;
+
 #endif  // LOOPMIX_MIX_MIX_STAGE_H_

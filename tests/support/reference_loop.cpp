@@ -61,7 +61,8 @@ std::vector<int32_t> referenceCells(const std::vector<int16_t>& source, const Lo
   std::vector<uint32_t> offsets = referenceOffsets(s);
   for (uint32_t pass = 0; pass < s.passes; ++pass) {
     int64_t sign = s.alternate && pass % 2 == 1 ? -1 : 1;
-    for (size_t i = 0; i < source.size(); ++i) sums[(offsets[pass] + i) % s.size] += sign * source[i];
+    for (size_t i = 0; i < source.size(); ++i)
+      sums[(offsets[pass] + i) % s.size] += sign * source[i];
   }
   // The cells hold the sums modulo 2^32.
   std::vector<int64_t> cells(s.size);
@@ -87,7 +88,8 @@ std::vector<int32_t> referenceCells(const std::vector<int16_t>& source, const Lo
   gain = static_cast<float>(static_cast<long double>(gain) - static_cast<long double>(0.01));
   std::vector<int32_t> scaled(s.size);
   for (uint32_t i = 0; i < s.size; ++i) {
-    int64_t value = scale ? static_cast<int64_t>(static_cast<long double>(cells[i]) * gain) : cells[i];
+    int64_t value =
+        scale ? static_cast<int64_t>(static_cast<long double>(cells[i]) * gain) : cells[i];
     if (value > 2147483647) value = 2147483647;
     if (value < -2147483647) value = -2147483647;
     scaled[i] = static_cast<int32_t>(value);

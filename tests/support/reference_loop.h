@@ -14,7 +14,7 @@ struct LoopSettings {
   uint32_t passes = 100;
   uint32_t size = 10240;
   bool random = true;
-  bool alternate = true;  // add and subtract by turns
+  bool alternate = true;      // add and subtract by turns
   uint64_t clockSeconds = 0;  // seeds the random offsets (its low 16 bits)
 };
 
@@ -22,10 +22,12 @@ struct LoopSettings {
 std::vector<uint32_t> referenceOffsets(const LoopSettings& settings);
 
 // The size finished cells, after the gain and turned to begin at the loop start.
-std::vector<int32_t> referenceCells(const std::vector<int16_t>& source, const LoopSettings& settings);
+std::vector<int32_t> referenceCells(const std::vector<int16_t>& source,
+                                    const LoopSettings& settings);
 
 // The samples of the destination: the upper half of each cell, then a copy of the first.
-std::vector<int16_t> referenceLoop(const std::vector<int16_t>& source, const LoopSettings& settings);
+std::vector<int16_t> referenceLoop(const std::vector<int16_t>& source,
+                                   const LoopSettings& settings);
 
 // The bytes of a mono 16-bit WAV file of samples at sampleRate.
 std::string referenceWav(const std::vector<int16_t>& samples, uint32_t sampleRate);
