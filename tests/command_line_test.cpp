@@ -81,9 +81,9 @@ TEST(CommandLineEndToEnd, SyntaxErrorLeavesTemporaryFile) {
 TEST(CommandLineEndToEnd, GoodLineGoesOnToTheRun) {
   TemporaryDirectory dir;
   dir.writeFile("temp.tap", "TAPE");
-  test_support::Bytes source = test_support::wavFile(
-      {test_support::fmtChunk(1, 1, 8000, 16),
-       test_support::chunk("data", test_support::le16s({1, -2, 3, -4}))});
+  test_support::Bytes source =
+      test_support::wavFile({test_support::fmtChunk(1, 1, 8000, 16),
+                             test_support::chunk("data", test_support::le16s({1, -2, 3, -4}))});
   dir.writeFile("in.wav", std::string(source.begin(), source.end()));
   RunResult result =
       runLoopmix({"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}, dir.path());
