@@ -40,6 +40,7 @@ Timing timeCommand(const std::vector<std::string>& argv, const std::string& dire
   std::vector<double> walls;
   Timing timing;
   for (int r = 0; r < runs; ++r) {
+    std::fflush(stdout);  // or the child would print what is still buffered here
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
 
     std::printf("%-3s %-34s %9.3fs %11.3fs%s %9.3fs %8.1f %9.1f %9.2f%s\n", c.label, c.what,
                 fast.seconds, literalSeconds, scale > 1 ? "*" : " ", floor.seconds,
-                fast.peakKilobytes / 1024.0, literalSeconds / fast.seconds,
+                static_cast<double>(fast.peakKilobytes) / 1024.0, literalSeconds / fast.seconds,
                 fast.seconds / floor.seconds,
                 fast.ok && slow.ok && floor.ok ? "" : "  (a run failed)");
     std::fflush(stdout);

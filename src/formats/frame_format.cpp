@@ -6,6 +6,26 @@ namespace {
 
 int32_t signed16(const uint8_t* in) { return static_cast<int16_t>(decodeLE16(in)); }
 
+// The averages for a channel count known when compiling: mono and stereo, nearly every file,
+// become loops without a division instruction that the compiler can turn into vector code.
+template <uint32_t kChannels>
+void decodeUnsigned8(const uint8_t* in, uint32_t frameCount, int16_t* out) {
+  for (uint32_t i = 0; i < frameCount; ++i, in += kChannels) {
+    int32_t sum = 0;
+    for (uint32_t c = 0; c < kChannels; ++c) sum += int32_t{in[c]} - 128;
+    out[i] = static_cast<int16_t>(sum / static_cast<int32_t>(kChannels) * 256);
+  }
+}
+
+template <uint32_t kChannels>
+void decodeSigned16(const uint8_t* in, uint32_t frameCount, int16_t* out) {
+  for (uint32_t i = 0; i < frameCount; ++i, in += 2 * kChannels) {
+    int32_t sum = 0;
+    for (uint32_t c = 0; c < kChannels; ++c) sum += signed16(in + 2 * c);
+    out[i] = static_cast<int16_t>(sum / static_cast<int32_t>(kChannels));
+  }
+}
+
 }  // namespace
 
 uint32_t FrameFormat::frameBytes() const {
@@ -24,6 +44,8 @@ void decodeFrames(const FrameFormat& format, const uint8_t* in, uint32_t frameCo
   const uint32_t channels = format.channels;
   switch (format.encoding) {
     case SampleEncoding::kUnsigned8:
+      if (channels == 1) return decodeUnsigned8<1>(in, frameCount, out);
+      if (channels == 2) return decodeUnsigned8<2>(in, frameCount, out);
       for (uint32_t i = 0; i < frameCount; ++i) {
         int32_t sum = 0;
         for (uint32_t c = 0; c < channels; ++c) sum += int32_t{*in++} - 128;
@@ -31,11 +53,8 @@ void decodeFrames(const FrameFormat& format, const uint8_t* in, uint32_t frameCo
       }
       return;
     case SampleEncoding::kSigned16:
-      if (channels == 1) {
-        for (uint32_t i = 0; i < frameCount; ++i, in += 2)
-          out[i] = static_cast<int16_t>(signed16(in));
-        return;
-      }
+      if (channels == 1) return decodeSigned16<1>(in, frameCount, out);
+      if (channels == 2) return decodeSigned16<2>(in, frameCount, out);
       for (uint32_t i = 0; i < frameCount; ++i) {
         int32_t sum = 0;
         for (uint32_t c = 0; c < channels; ++c, in += 2) sum += signed16(in);

@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,17 @@ namespace platform {
 namespace {
 
 constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kHugePageBytes = 2 * 1024 * 1024;
+
+// A sample array or mix buffer of many megabytes is written through once, right after it was had:
+// in pages of 2 MiB rather than 4 KiB that costs the kernel far fewer faults (a long source is
+// read in about half the time). Only advice: where the kernel does not take it, nothing changes.
+void adviseHugePages(void* block, uint64_t bytes) {
+  uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+  uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
 
 // The kernel's estimate of what can be had without swapping or killing: MemAvailable.
 uint64_t availableFromMeminfo() {
@@ -77,7 +90,9 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
     return nullptr;
   }
   if (bytes > available()) return nullptr;
-  return std::calloc(static_cast<size_t>(bytes), 1);
+  void* block = std::calloc(static_cast<size_t>(bytes), 1);
+  if (block != nullptr && bytes >= 2 * kHugePageBytes) adviseHugePages(block, bytes);
+  return block;
 }
 
 void releaseBlock(void* block) { std::free(block); }

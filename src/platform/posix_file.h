@@ -19,7 +19,9 @@ class PosixFile final : public OutputFile {
   static constexpr uint32_t kBufferSize = 64 * 1024;
 
   // Takes over fd, which is open for reading or for writing.
-  PosixFile(int fd, bool forWriting);
+  // Takes over fd, which is open for reading or for writing. A file written with syncOnFinish is
+  // forced to disk by finish(), so that what replaces a user's file is really there.
+  PosixFile(int fd, bool forWriting, bool syncOnFinish = true);
   ~PosixFile() override;
 
   uint32_t read(void* data, uint32_t count) override;
@@ -42,6 +44,7 @@ class PosixFile final : public OutputFile {
 
   int fd_;
   bool forWriting_;
+  bool syncOnFinish_;
   bool atEnd_ = false;
   bool failed_ = false;
   uint64_t size_;          // the file's size when it was opened, or kUnknownSize

@@ -12,8 +12,12 @@
 
 namespace platform {
 
-PosixFile::PosixFile(int fd, bool forWriting)
-    : fd_(fd), forWriting_(forWriting), size_(kUnknownSize), buffer_(new uint8_t[kBufferSize]) {
+PosixFile::PosixFile(int fd, bool forWriting, bool syncOnFinish)
+    : fd_(fd),
+      forWriting_(forWriting),
+      syncOnFinish_(syncOnFinish),
+      size_(kUnknownSize),
+      buffer_(new uint8_t[kBufferSize]) {
   struct stat info;
   if (!forWriting && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
     size_ = static_cast<uint64_t>(info.st_size);
@@ -51,8 +55,10 @@ uint32_t PosixFile::read(void* data, uint32_t count) {
       continue;
     }
     uint32_t wanted = count - done;
-    if (wanted >= kBufferSize) {
-      // A large block goes straight into the caller's memory.
+    // What is left of a large request goes straight into the caller's memory, however little,
+    // so that the buffer is empty for the next one: refilled here, it would carry a block's worth
+    // into every following request and each block of a sample chunk would be copied twice.
+    if (count >= kBufferSize / 4) {
       size_t got = readSome(out + done, wanted);
       done += static_cast<uint32_t>(got);
       if (got < wanted) atEnd_ = true;
@@ -133,7 +139,7 @@ uint64_t PosixFile::remaining() const {
 bool PosixFile::finish() {
   if (fd_ < 0) return false;
   bool ok = flushBuffer();
-  if (ok && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = false;
+  if (ok && syncOnFinish_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = false;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   if (!ok) failed_ = true;

@@ -22,7 +22,9 @@ std::unique_ptr<OutputFile> createUnlinked(std::string_view path) {
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<PosixFile>(fd, true);
+  // The intermediate file lives for one run only: a crash loses the run with it, so it is not
+  // forced to disk. Its writes and its close are still checked.
+  return std::make_unique<PosixFile>(fd, true, false);
 }
 
 }  // namespace platform
