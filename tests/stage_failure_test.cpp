@@ -29,10 +29,7 @@ using test_support::TemporaryDirectory;
 using test_support::text;
 using test_support::wavFile;
 
-const std::vector<int16_t>& source() {
-  static const std::vector<int16_t> samples = test_support::noiseSamples(500);
-  return samples;
-}
+const std::vector<int16_t> kSource = test_support::noiseSamples(500);
 
 // Two evenly spaced passes into 64 cells: the intermediate file such a run leaves is known.
 const std::vector<std::string> kOptions = {"/R", "/T=2", "/S=64"};
@@ -71,7 +68,7 @@ TEST(StageFailure, SourceCannotBeOpened) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
-    for (const std::string& name : c.files) dir.writeFile(name, test_support::monoWav(source()));
+    for (const std::string& name : c.files) dir.writeFile(name, test_support::monoWav(kSource));
     std::vector<std::string> before = dir.entries();
     RunResult result = run(dir, c.from, "out.wav");
     EXPECT_EQ(result.output, kBanner + c.message);
@@ -136,12 +133,12 @@ TEST(StageFailure, DestinationCannotBeCreated) {
       {"a directory in small letters", {"out.ews"}, "out.ews", "Unable to open OUT.EWS\n"},
   };
   std::string tape = test_support::referenceTape(
-      test_support::referenceCells(source(), test_support::LoopSettings{2, 64, false, true, 0}));
+      test_support::referenceCells(kSource, test_support::LoopSettings{2, 64, false, true, 0}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
-    dir.writeFile("in.wav", test_support::monoWav(source()));
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
     RunResult result = run(dir, "in.wav", c.to);
     EXPECT_EQ(result.output, kBanner + kMixed + c.message);
     EXPECT_EQ(result.exitStatus, 1);
@@ -171,7 +168,7 @@ TEST(StageFailure, TemporaryFileThatIsNotAPlainFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(source()));
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
     if (c.target.empty()) {
       dir.makeDirectory("TEMP.TAP");
     } else {

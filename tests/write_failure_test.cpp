@@ -23,10 +23,7 @@ using test_support::progressLines;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
-const std::vector<int16_t>& source() {
-  static const std::vector<int16_t> samples = test_support::noiseSamples(500);
-  return samples;
-}
+const std::vector<int16_t> kSource = test_support::noiseSamples(500);
 
 // With /S=10, TEMP.TAP is 48 bytes, a WAV loop 66 and an EWS loop 324; with /S=64, TEMP.TAP is
 // 264 bytes. The limits below lie between.
@@ -47,7 +44,7 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(source()));
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
     std::string earlier = c.to == "out.wav" ? "OUT.WAV" : "OUT.EWS";
     dir.writeFile(earlier, "the loop of an earlier run");
     ProgramRun program = test_support::loopmixIn(dir, {"in.wav", c.to, "/R", "/T=2", c.size});
@@ -63,13 +60,13 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
   }
   // A destination that fails leaves TEMP.TAP whole.
   TemporaryDirectory dir;
-  dir.writeFile("in.wav", test_support::monoWav(source()));
+  dir.writeFile("in.wav", test_support::monoWav(kSource));
   ProgramRun program = test_support::loopmixIn(dir, {"in.wav", "out.wav", "/R", "/T=2", "/S=10"});
   program.fileSizeLimit = 56;
   ASSERT_EQ(runProgram(program).exitStatus, 1);
   EXPECT_TRUE(dir.readFile("TEMP.TAP") ==
               test_support::referenceTape(test_support::referenceCells(
-                  source(), test_support::LoopSettings{2, 10, false, true, 0})));
+                  kSource, test_support::LoopSettings{2, 10, false, true, 0})));
 }
 
 // The program itself needs a few MiB; 64 MiB leave room for that and a small run, but not for
@@ -97,7 +94,7 @@ TEST(WriteFailure, MemoryThatCannotBeHad) {
   {
     // Address-space limits do not work with every build (a sanitizer reserves terabytes).
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(source()));
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
     RunResult probe = runProgram(limitedRun(dir, {"in.wav", "out.wav", "/T=2", "/S=64"}));
     if (probe.exitStatus != 0) {
       GTEST_SKIP() << "loopmix does not run within a " << (kAddressSpace >> 20)
@@ -121,7 +118,7 @@ TEST(WriteFailure, MemoryThatCannotBeHad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(source()));
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
     writeSparseWav(dir, "big.wav", 64u << 20);
     RunResult result = runProgram(limitedRun(dir, c.arguments));
     EXPECT_EQ(maskMemoryLines(result.output), kBanner + c.output + "Insufficient memory\n");

@@ -44,60 +44,48 @@ Finished finishWith(const test_support::TemporaryDirectory& dir, const std::opti
 }
 
 // A TAPE file that is not whole would put the source, or a loop cut short, into the destination:
-// the stage refuses it and leaves it for a look.
-TEST(FinishStageTest, RefusesAnIntermediateFileThatIsNotWhole) {
+// the stage refuses it and leaves it for a look. A whole one becomes the loop: the upper half of
+// each record, then a closing copy of the first sample, at the default rate; bytes after the
+// records that the length promises are not read.
+TEST(FinishStageTest, IntermediateFiles) {
   Bytes whole = tapeFile({0x00010000, -65536, 0x7FFFFFFF});
+  const std::string refused = "Unable to read TEMP.TAP\n";
   struct Case {
     const char* what;
-    Bytes tape;
+    std::optional<Bytes> tape;  // none: no TEMP.TAP
+    std::string output;
+    std::vector<int16_t> loop;  // empty: the stage fails and writes nothing
   };
   const Case cases[] = {
-      {"another magic", test_support::changed(whole, 0, test_support::bytesOf("TAPX"))},
-      {"the last record cut short", test_support::shrunkBy(whole, 1)},
-      {"no records, though the length promises three", test_support::cutTo(whole, 8)},
-      {"the magic alone", test_support::cutTo(whole, 4)},
-      {"an empty file", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    test_support::TemporaryDirectory dir;
-    Finished finished = finishWith(dir, c.tape);
-    EXPECT_EQ(finished.output, "Unable to read TEMP.TAP\n");
-    EXPECT_EQ(finished.exitCode, 1);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"TEMP.TAP"});
-  }
-}
-
-TEST(FinishStageTest, MissingIntermediateFile) {
-  test_support::TemporaryDirectory dir;
-  Finished finished = finishWith(dir, std::nullopt);
-  EXPECT_EQ(finished.output, "Unable to open TEMP.TAP\n");
-  EXPECT_EQ(finished.exitCode, 1);
-  EXPECT_TRUE(dir.entries().empty());
-}
-
-// A whole file becomes the loop: the upper half of each record, then a closing copy of the first
-// sample, at the default rate. Bytes after the records that the length promises are not read.
-TEST(FinishStageTest, WritesTheLoopOfAWholeFile) {
-  struct Case {
-    const char* what;
-    Bytes tape;
-    std::vector<int16_t> loop;
-  };
-  const Case cases[] = {
-      {"three records", tapeFile({0x00010000, -65536, 0x7FFFFFFF}), {1, -1, 32767, 1}},
+      {"three records", whole, "  Writing OUT.WAV\n", {1, -1, 32767, 1}},
       {"a length of 10: two records and two bytes more",
        test_support::join({test_support::bytesOf("TAPE"), le32(10), le32(0x00020000),
                            le32(0xFFFD0000), test_support::bytesOf("xy")}),
+       "  Writing OUT.WAV\n",
        {2, -3, 2}},
+      {"no TEMP.TAP", std::nullopt, "Unable to open TEMP.TAP\n", {}},
+      {"another magic",
+       test_support::changed(whole, 0, test_support::bytesOf("TAPX")),
+       refused,
+       {}},
+      {"the last record cut short", test_support::shrunkBy(whole, 1), refused, {}},
+      {"no records, though the length promises three", test_support::cutTo(whole, 8), refused, {}},
+      {"the magic alone", test_support::cutTo(whole, 4), refused, {}},
+      {"an empty file", Bytes{}, refused, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test_support::TemporaryDirectory dir;
     Finished finished = finishWith(dir, c.tape);
-    EXPECT_EQ(finished.output, "  Writing OUT.WAV\n");
-    EXPECT_EQ(finished.exitCode, 0);
-    EXPECT_TRUE(dir.readFile("OUT.WAV") == test_support::referenceWav(c.loop, 29762));
+    EXPECT_EQ(finished.output, c.output);
+    if (c.loop.empty()) {
+      EXPECT_EQ(finished.exitCode, 1);
+      EXPECT_EQ(dir.entries(),
+                c.tape ? std::vector<std::string>{"TEMP.TAP"} : std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(finished.exitCode, 0);
+      EXPECT_TRUE(dir.readFile("OUT.WAV") == test_support::referenceWav(c.loop, 29762));
+    }
   }
 }
 
