@@ -3,6 +3,7 @@
 // other key, and the terminal's mode is as it was before the run however the run ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -124,9 +125,16 @@ TEST_F(TerminalEscape, KeysDuringTheMix) {
                 std::string::npos);
       EXPECT_TRUE(dir_->exists("OUT.WAV"));
     } else {
-      // Cancelled during the mix: the last output is a progress line.
       EXPECT_EQ(result.output.find("Normalizing"), std::string::npos);
       EXPECT_FALSE(dir_->exists("OUT.WAV"));
+    }
+    if (c.exitStatus == 1) {
+      // Escape ends the run without a word: the last output is a progress line. (Ctrl+C may
+      // make the terminal drop output that is on its way.)
+      const std::string progressEnd = "% < Press ESC to cancel >\r";
+      EXPECT_EQ(result.output.substr(result.output.size() -
+                                     std::min(result.output.size(), progressEnd.size())),
+                progressEnd);
     }
     std::filesystem::remove(dir_->pathOf("OUT.WAV"));
   }

@@ -119,11 +119,12 @@ TEST(WriteFailure, MemoryThatCannotBeHad) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     dir.writeFile("in.wav", test_support::monoWav(kSource));
-    writeSparseWav(dir, "big.wav", 64u << 20);
+    if (c.arguments[0] == "big.wav") writeSparseWav(dir, "big.wav", 64u << 20);
+    std::vector<std::string> before = dir.entries();
     RunResult result = runProgram(limitedRun(dir, c.arguments));
     EXPECT_EQ(maskMemoryLines(result.output), kBanner + c.output + "Insufficient memory\n");
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"big.wav", "in.wav"}));
+    EXPECT_EQ(dir.entries(), before);
   }
 }
 

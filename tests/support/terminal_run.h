@@ -71,6 +71,8 @@ class TerminalRun {
   bool readSome(int timeoutMs);
   // Whether the program has ended; reaps it.
   bool ended();
+  // Once it has: reads the rest of what it wrote.
+  void readToTheEnd();
 
   int master_ = -1;
   int slave_ = -1;  // kept open, so that the terminal's mode can be read after the program ends

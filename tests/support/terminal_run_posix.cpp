@@ -5,12 +5,12 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -52,11 +52,6 @@ TerminalMode modeOf(int terminal) {
   if (!applyLimits(run)) failInChild(report);
   ::execve(run.program.c_str(), argv, envp);
   failInChild(report);
-}
-
-void sleepMilliseconds(long milliseconds) {
-  struct timespec pause = {0, milliseconds * 1000000};
-  ::nanosleep(&pause, nullptr);
 }
 
 }  // namespace
@@ -143,35 +138,47 @@ bool TerminalRun::ended() {
   return reaped_;
 }
 
-bool TerminalRun::waitForOutput(std::string_view marker) {
-  for (int waited = 0; waited < kPatienceMs; waited += 10) {
-    while (readSome(0)) {
-    }
-    if (output_.find(marker) != std::string::npos) return true;
-    if (ended()) {
-      while (readSome(0)) {
-      }
-      return output_.find(marker) != std::string::npos;
-    }
+// The terminal passes on what is written to it a moment later. Once the program is gone, a mark
+// written to the terminal from here comes out behind everything that the program wrote.
+void TerminalRun::readToTheEnd() {
+  static const std::string kEndMark = "\x01end of the program's output\x01";
+  if (!writeBytes(slave_, kEndMark)) return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (output_.find(kEndMark) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
     readSome(10);
   }
-  return false;
+  size_t mark = output_.find(kEndMark);
+  if (mark != std::string::npos) output_.erase(mark, kEndMark.size());
+}
+
+bool TerminalRun::waitForOutput(std::string_view marker) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (output_.find(marker) == std::string::npos) {
+    if (ended()) {
+      readToTheEnd();
+      return output_.find(marker) != std::string::npos;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    readSome(10);
+  }
+  return true;
 }
 
 RunResult TerminalRun::wait() {
   RunResult result;
   if (child_ <= 0) return result;
-  int waited = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   while (!ended()) {
-    if (!readSome(1) && ++waited >= kPatienceMs) {
+    readSome(10);
+    if (std::chrono::steady_clock::now() > deadline) {
       std::fprintf(stderr, "program %d still running: killed\n", child_);
       ::kill(child_, SIGKILL);
-      sleepMilliseconds(10);
+      ::waitpid(child_, &status_, 0);
+      reaped_ = true;
     }
   }
-  // The program is gone; what it wrote is all in the terminal now.
-  while (readSome(0)) {
-  }
+  readToTheEnd();
   result.output = output_;
   result.started = true;
   if (WIFEXITED(status_)) result.exitStatus = WEXITSTATUS(status_);
