@@ -7,18 +7,16 @@
 
 #include "support/file_bytes.h"
 #include "support/program_run.h"
+#include "support/run_fixtures.h"
 #include "support/sound_fixtures.h"
 #include "support/temporary_directory.h"
 
 namespace {
 
+using test_support::kBanner;
 using test_support::runLoopmix;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
-
-const std::string kBanner =
-    "LOOPMIX Average sound generator v1.2\n"
-    "Loop workshop, 07-01-1995\n";
 
 const std::string kSyntax =
     "\nSyntax: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options]\n"

@@ -43,6 +43,14 @@ TEST(ProgramRunTest, StandardInputKinds) {
   EXPECT_EQ(runProgram(run).output, " closed\n");
 }
 
+// A program that looks at its input once, at its start and without waiting, finds it there.
+TEST(ProgramRunTest, InputIsThereBeforeTheProgramStarts) {
+  ProgramRun run = shell("dd iflag=nonblock bs=16 count=1 2>/dev/null; echo \" $?\"");
+  run.input = ProgramRun::Input::bytes;
+  run.inputBytes = "\x1b";
+  EXPECT_EQ(runProgram(run).output, "\x1b 0\n");
+}
+
 TEST(ProgramRunTest, InputThatIsNeverReadDoesNotStall) {
   ProgramRun run = shell("exit 0");
   run.input = ProgramRun::Input::bytes;
@@ -73,6 +81,12 @@ TEST(ProgramRunTest, FileSizeLimitMakesWritesFail) {
   EXPECT_EQ(result.signal, 0);  // SIGXFSZ does not kill it
   EXPECT_NE(result.output, "0\n");
   EXPECT_EQ(dir.readFile("big").value_or("").size(), 4096u);
+}
+
+TEST(ProgramRunTest, AddressSpaceLimit) {
+  ProgramRun run = shell("ulimit -v");  // in KiB
+  run.addressSpaceLimit = uint64_t{64} << 20;
+  EXPECT_EQ(runProgram(run).output, "65536\n");
 }
 
 TEST(ProgramRunTest, SignalThatEndsTheProgram) {

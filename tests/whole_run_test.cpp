@@ -5,107 +5,42 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/reference_loop.h"
-#include "support/sound_fixtures.h"
+#include "support/run_fixtures.h"
 #include "support/temporary_directory.h"
 
 namespace {
 
-using test_support::Bytes;
+using test_support::kBanner;
 using test_support::LoopSettings;
-using test_support::ProgramRun;
+using test_support::monoWav;
+using test_support::progressLines;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
-const std::string kBanner =
-    "LOOPMIX Average sound generator v1.2\n"
-    "Loop workshop, 07-01-1995\n";
-
-std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-Bytes le16s(const std::vector<int16_t>& samples) {
-  Bytes bytes;
-  for (int16_t s : samples) {
-    bytes.push_back(static_cast<uint8_t>(s));
-    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
-  }
-  return bytes;
-}
-
-// A mono 16-bit WAV source.
-std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate = 22050) {
-  return text(test_support::wavFile(
-      {test_support::fmtChunk(1, 1, rate, 16), test_support::chunk("data", le16s(samples))}));
-}
-
-// A source with some of everything: both signs, large and small values, no obvious period.
-std::vector<int16_t> testSource(uint32_t count) {
-  std::vector<int16_t> samples;
-  uint32_t state = 12345;
-  for (uint32_t i = 0; i < count; ++i) {
-    state = state * 1103515245u + 12345u;
-    samples.push_back(static_cast<int16_t>(state >> 16));
-  }
-  return samples;
-}
-
-// The progress lines of a run of passes, each overwriting the one before.
-std::string progressLines(uint32_t passes) {
-  std::string lines;
-  uint32_t previous = UINT32_MAX;
-  for (uint32_t pass = 1; pass <= passes; ++pass) {
-    uint32_t percentage = pass * 100 / passes;
-    if (percentage == previous) continue;
-    previous = percentage;
-    lines += "  Working " + std::to_string(percentage) + "% < Press ESC to cancel >\r";
-  }
-  return lines + "\n";
-}
-
 RunResult run(const TemporaryDirectory& dir, std::vector<std::string> arguments,
-              std::string epoch = "1000") {
-  ProgramRun program;
-  program.arguments = std::move(arguments);
-  program.workingDirectory = dir.path();
-  program.environment["SOURCE_DATE_EPOCH"] = epoch;
-  return runProgram(program);
+              const std::string& epoch = "1000") {
+  return runProgram(test_support::loopmixIn(dir, std::move(arguments), epoch));
 }
 
 TEST(WholeRun, ConsoleOutputOfACompletedRun) {
   TemporaryDirectory dir;
-  dir.writeFile("in.wav", monoWav(testSource(500)));
+  dir.writeFile("in.wav", monoWav(test_support::noiseSamples(500)));
   RunResult result = run(dir, {"in.wav", "out.wav", "/T=3", "/S=64"});
-  EXPECT_EQ(result.output, kBanner + "  Reading IN.WAV\n" + progressLines(3) +
-                               "  Normalizing gain\n  Writing OUT.WAV\n");
+  EXPECT_EQ(result.output, test_support::completedRunOutput("IN.WAV", 3, "OUT.WAV"));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"OUT.WAV", "in.wav"}));
 }
 
 TEST(WholeRun, MemoryLinesAtTheirThreePoints) {
   TemporaryDirectory dir;
-  dir.writeFile("in.wav", monoWav(testSource(500)));
+  dir.writeFile("in.wav", monoWav(test_support::noiseSamples(500)));
   RunResult result = run(dir, {"in.wav", "out.wav", "/T=1000", "/S=64", "/M"});
-  // Each memory line is "  ** " + kilobytes + "Kbytes available **\n"; the number varies.
-  std::string shape = result.output;
-  std::string normalized;
-  for (size_t i = 0; i < shape.size();) {
-    if (shape.compare(i, 5, "  ** ") == 0) {
-      size_t end = shape.find("Kbytes available **\n", i);
-      ASSERT_NE(end, std::string::npos);
-      std::string number = shape.substr(i + 5, end - i - 5);
-      EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << number;
-      EXPECT_FALSE(number.empty());
-      normalized += "<memory>\n";
-      i = end + 20;
-    } else {
-      normalized += shape[i++];
-    }
-  }
-  EXPECT_EQ(normalized, kBanner + "<memory>\n  Reading IN.WAV\n<memory>\n" +
-                            "  Creating mix buffer\n<memory>\n" + progressLines(1000) +
-                            "  Normalizing gain\n  Writing OUT.WAV\n");
+  EXPECT_EQ(test_support::maskMemoryLines(result.output),
+            kBanner + "<memory>\n  Reading IN.WAV\n<memory>\n" +
+                "  Creating mix buffer\n<memory>\n" + progressLines(1000) +
+                "  Normalizing gain\n  Writing OUT.WAV\n");
   EXPECT_EQ(result.exitStatus, 0);
 }
 
@@ -135,7 +70,7 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
   for (const LoopCase& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    std::vector<int16_t> source = testSource(c.sourceLength);
+    std::vector<int16_t> source = test_support::noiseSamples(c.sourceLength);
     dir.writeFile("in.wav", monoWav(source));
     std::vector<std::string> arguments = {"in.wav", "loop.wav"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -151,7 +86,7 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
 
 TEST(WholeRun, SameClockSameRandomLoop) {
   TemporaryDirectory dir;
-  dir.writeFile("in.wav", monoWav(testSource(2000)));
+  dir.writeFile("in.wav", monoWav(test_support::noiseSamples(2000)));
   ASSERT_EQ(run(dir, {"in.wav", "a.wav", "/S=700"}, "86400").exitStatus, 0);
   ASSERT_EQ(run(dir, {"in.wav", "b.wav", "/S=700"}, "86400").exitStatus, 0);
   // 65536 seconds later the clock's low 16 bits are the same again.

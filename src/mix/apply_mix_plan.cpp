@@ -11,15 +11,16 @@ MixMethod cheapestMixMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t 
              : MixMethod::runs;
 }
 
-void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer, MixMethod method) {
+void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer, MixMethod method,
+                  Checkpoint checkpoint) {
   if (!plan.anyRecorded()) return;
   plan.merge(buffer.size);
   if (method == MixMethod::cheapest) {
     method = cheapestMixMethod(plan, source.sampleCount, buffer.size);
   }
   if (method != MixMethod::convolution ||
-      !mixByConvolution(plan.entries(), plan.entryCount(), source, buffer)) {
-    mixByRuns(plan.entries(), plan.entryCount(), source, buffer);
+      !mixByConvolution(plan.entries(), plan.entryCount(), source, buffer, checkpoint)) {
+    mixByRuns(plan.entries(), plan.entryCount(), source, buffer, checkpoint);
   }
   uint64_t end = uint64_t{plan.lastOffset() % buffer.size} + source.sampleCount % buffer.size;
   buffer.position = static_cast<uint32_t>(end % buffer.size);

@@ -8,6 +8,7 @@
 #ifndef LOOPMIX_MIX_APPLY_MIX_PLAN_H_
 #define LOOPMIX_MIX_APPLY_MIX_PLAN_H_
 
+#include "mix/checkpoint.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
@@ -24,8 +25,8 @@ MixMethod cheapestMixMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t 
 // Adds every recorded pass into the cells as addPass and subtractPass would, and leaves position
 // where the last of them would have: (its offset + sampleCount) modulo size. An offset at or past
 // size counts modulo size. The plan is merged (see MixPlan::merge); applying it again would add
-// the same passes again.
+// the same passes again. A long application reaches checkpoint now and then (checkpoint.h).
 void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer,
-                  MixMethod method = MixMethod::cheapest);
+                  MixMethod method = MixMethod::cheapest, Checkpoint checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_APPLY_MIX_PLAN_H_

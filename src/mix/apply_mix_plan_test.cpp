@@ -117,6 +117,42 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
   }
 }
 
+int checkpointsReached = 0;
+void countCheckpoint() { ++checkpointsReached; }
+
+// A plan laid in at once can take long; the mix stage polls the keyboard at its checkpoints. Both
+// ways reach them along the work and give the same cells as without them.
+TEST(ApplyMixPlanTest, LongWorkReachesCheckpoints) {
+  const uint32_t size = 8192;
+  std::mt19937 random(17);
+  WaveSample source;
+  mix_test::setSamples(source, mix_test::randomSamples(random, size, 32768));
+  // Thousands of offsets of 8192 cells each: several times CHECKPOINT_WORK additions by runs.
+  std::vector<TestPass> passes;
+  for (int pass = 0; pass < 20000; ++pass) {
+    passes.push_back(TestPass{static_cast<uint32_t>(random() % size), pass % 2 == 0});
+  }
+  for (MixMethod method : {MixMethod::runs, MixMethod::convolution}) {
+    std::vector<int32_t> cells[2];
+    for (Checkpoint checkpoint : {Checkpoint{nullptr}, Checkpoint{countCheckpoint}}) {
+      MixBuffer buffer(size);
+      MixPlan plan(static_cast<uint32_t>(passes.size()));
+      for (const TestPass& pass : passes) {
+        if (pass.add) {
+          plan.recordAdd(pass.offset);
+        } else {
+          plan.recordSubtract(pass.offset);
+        }
+      }
+      checkpointsReached = 0;
+      applyMixPlan(plan, source, buffer, method, checkpoint);
+      cells[checkpoint == nullptr ? 0 : 1] = mix_test::cellsOf(buffer);
+    }
+    EXPECT_GE(checkpointsReached, 1) << static_cast<int>(method);
+    EXPECT_EQ(cells[0], cells[1]) << static_cast<int>(method);
+  }
+}
+
 TEST(ApplyMixPlanTest, AnEmptyPlanLeavesTheBufferAlone) {
   MixBuffer buffer(4);
   mix_test::setCells(buffer, {1, 2, 3, 4});

@@ -58,10 +58,10 @@ void placeFoldedSource(uint32_t* values, uint64_t length, const WaveSample& sour
 // The circular convolution of the weights and the folded source modulo one prime: result[k] for
 // k below size, left in the first size places of folded.
 void convolveModulo(uint32_t* weights, uint32_t* folded, int log, uint32_t size,
-                    const PrimeField& field) {
+                    const PrimeField& field, Checkpoint checkpoint) {
   uint64_t length = uint64_t{1} << log;
-  forwardTransform(weights, log, field);
-  forwardTransform(folded, log, field);
+  forwardTransform(weights, log, field, checkpoint);
+  forwardTransform(folded, log, field, checkpoint);
   // multiply() divides by R once; the second factor also divides by the length and puts that R
   // back, so the inverse transform ends with the plain convolution.
   uint32_t inverseLength =
@@ -70,7 +70,8 @@ void convolveModulo(uint32_t* weights, uint32_t* folded, int log, uint32_t size,
   for (uint64_t k = 0; k < length; ++k) {
     folded[k] = field.multiply(field.multiply(weights[k], folded[k]), scale);
   }
-  inverseTransform(folded, log, field);
+  reachCheckpoint(checkpoint);
+  inverseTransform(folded, log, field, checkpoint);
   // The plain convolution is shorter than size + size; its part past size goes round again.
   uint64_t end = std::min(length, uint64_t{2} * size);
   for (uint64_t k = size; k < end; ++k) {
@@ -122,7 +123,7 @@ uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount) {
 }
 
 bool mixByConvolution(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
-                      MixBuffer& buffer) {
+                      MixBuffer& buffer, Checkpoint checkpoint) {
   uint32_t size = buffer.size;
   ConvolutionShape shape = convolutionShape(entries, entryCount, source.sampleCount, size);
   if (!shape.possible) return false;
@@ -136,7 +137,8 @@ bool mixByConvolution(const MixPass* entries, uint32_t entryCount, const WaveSam
   uint32_t* cells = reinterpret_cast<uint32_t*>(buffer.cells);
   placeWeights(weights.data(), length, entries, entryCount, FIRST_TRANSFORM_FIELD);
   placeFoldedSource(folded.data(), length, source, size, FIRST_TRANSFORM_FIELD);
-  convolveModulo(weights.data(), folded.data(), shape.log, size, FIRST_TRANSFORM_FIELD);
+  reachCheckpoint(checkpoint);
+  convolveModulo(weights.data(), folded.data(), shape.log, size, FIRST_TRANSFORM_FIELD, checkpoint);
 
   if (shape.primeCount == 1) {
     uint32_t prime = FIRST_TRANSFORM_FIELD.prime();
@@ -151,7 +153,9 @@ bool mixByConvolution(const MixPass* entries, uint32_t entryCount, const WaveSam
   std::copy(folded.data(), folded.data() + size, firstResidues.data());
   placeWeights(weights.data(), length, entries, entryCount, SECOND_TRANSFORM_FIELD);
   placeFoldedSource(folded.data(), length, source, size, SECOND_TRANSFORM_FIELD);
-  convolveModulo(weights.data(), folded.data(), shape.log, size, SECOND_TRANSFORM_FIELD);
+  reachCheckpoint(checkpoint);
+  convolveModulo(weights.data(), folded.data(), shape.log, size, SECOND_TRANSFORM_FIELD,
+                 checkpoint);
 
   // Garner: x = r1 + p1 * t with t = (r2 - r1) / p1 modulo p2, so 0 <= x < p1 * p2.
   uint64_t p1 = FIRST_TRANSFORM_FIELD.prime();

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "mix/checkpoint.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
@@ -45,8 +46,9 @@ ConvolutionShape convolutionShape(const MixPass* entries, uint32_t entryCount, u
 uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount);
 
 // Adds the passes (merged: offsets below size) into the cells. Returns false, the cells untouched,
-// when the transform cannot be used for them; buffer.position is not touched.
+// when the transform cannot be used for them; buffer.position is not touched. checkpoint is
+// reached after every stage of the transforms and every step between them.
 bool mixByConvolution(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
-                      MixBuffer& buffer);
+                      MixBuffer& buffer, Checkpoint checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_

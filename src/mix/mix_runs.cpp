@@ -45,10 +45,29 @@ void addAround(uint32_t* cells, uint32_t size, uint32_t offset, const Value* val
   }
 }
 
+// Reached after each entry's work of entryWork cell additions; calls checkpoint once about every
+// CHECKPOINT_WORK of them.
+class RunsCheckpoint {
+ public:
+  RunsCheckpoint(Checkpoint checkpoint, uint32_t entryWork)
+      : checkpoint_(checkpoint), entryWork_(entryWork) {}
+  void entryDone() {
+    pending_ += entryWork_;
+    if (pending_ < CHECKPOINT_WORK) return;
+    pending_ = 0;
+    reachCheckpoint(checkpoint_);
+  }
+
+ private:
+  Checkpoint checkpoint_;
+  uint64_t entryWork_;
+  uint64_t pending_ = 0;
+};
+
 }  // namespace
 
 void mixByRuns(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
-               MixBuffer& buffer) {
+               MixBuffer& buffer, Checkpoint checkpoint) {
   uint32_t size = buffer.size;
   uint32_t sampleCount = source.sampleCount;
   if (entryCount == 0 || sampleCount == 0) return;
@@ -62,16 +81,20 @@ void mixByRuns(const MixPass* entries, uint32_t entryCount, const WaveSample& so
       for (uint32_t lap = 0; lap < sampleCount; lap += std::min(size, sampleCount - lap)) {
         addRun(folded.data(), source.samples + lap, std::min(size, sampleCount - lap), 1);
       }
+      RunsCheckpoint progress(checkpoint, size);
       for (uint32_t e = 0; e < entryCount; ++e) {
         addAround(cells, size, entries[e].offset, folded.data(), size,
                   static_cast<uint32_t>(entries[e].weight));
+        progress.entryDone();
       }
       return;
     }
   }
+  RunsCheckpoint progress(checkpoint, sampleCount);
   for (uint32_t e = 0; e < entryCount; ++e) {
     addAround(cells, size, entries[e].offset, source.samples, sampleCount,
               static_cast<uint32_t>(entries[e].weight));
+    progress.entryDone();
   }
 }
 

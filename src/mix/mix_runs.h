@@ -11,14 +11,16 @@
 
 #include <cstdint>
 
+#include "mix/checkpoint.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
 
 // Adds weight times the source into the cells for every entry (offsets below size), modulo 2^32.
-// buffer.position is not touched.
+// buffer.position is not touched. checkpoint is reached between two entries about every
+// CHECKPOINT_WORK cell additions.
 void mixByRuns(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
-               MixBuffer& buffer);
+               MixBuffer& buffer, Checkpoint checkpoint = nullptr);
 
 // Roughly how many cell additions mixByRuns makes, for choosing between it and the transform.
 uint64_t runsCost(uint32_t entryCount, uint32_t sampleCount, uint32_t size);

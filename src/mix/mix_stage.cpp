@@ -94,12 +94,14 @@ void runPasses(MixBuffer& buffer) {
     if (zeroCorrection) addNextPass = addNextPass ? 0 : 1;
     pendingWork += passWork;
     if (batches && pendingWork >= kBatchWork) {
-      applyMixPlan(plan, sample, buffer);
+      applyMixPlan(plan, sample, buffer, MixMethod::cheapest, pollKeyboard);
       plan.clear();
       pendingWork = 0;
     }
   }
-  if (!literal) applyMixPlan(plan, sample, buffer);
+  // Laid in all at once, the passes can take longer than recording them did: the keyboard is
+  // polled meanwhile, so that Escape cancels the mix for as long as the work goes on.
+  if (!literal) applyMixPlan(plan, sample, buffer, MixMethod::cheapest, pollKeyboard);
 }
 
 void writeTemporaryFile(const MixBuffer& buffer) {

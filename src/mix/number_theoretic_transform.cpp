@@ -67,7 +67,7 @@ void transformStage(uint32_t* values, size_t length, int stageLog, uint32_t root
 
 // Decimation in frequency: stages from the whole length down to pairs, each butterfly
 // (u, v) -> (u + v, (u - v) * w).
-void forwardTransform(uint32_t* values, int log, const PrimeField& field) {
+void forwardTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint checkpoint) {
   size_t length = size_t{1} << log;
   for (int stageLog = log; stageLog >= 1; --stageLog) {
     transformStage(values, length, stageLog, field.rootOfUnity(stageLog, false), field,
@@ -77,12 +77,13 @@ void forwardTransform(uint32_t* values, int log, const PrimeField& field) {
                      low = field.add(u, v);
                      high = field.multiply(field.subtract(u, v), w);
                    });
+    reachCheckpoint(checkpoint);
   }
 }
 
 // Decimation in time with the inverse roots: stages from pairs up to the whole length, each
 // butterfly (u, v) -> (u + v * w, u - v * w).
-void inverseTransform(uint32_t* values, int log, const PrimeField& field) {
+void inverseTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint checkpoint) {
   size_t length = size_t{1} << log;
   for (int stageLog = 1; stageLog <= log; ++stageLog) {
     transformStage(values, length, stageLog, field.rootOfUnity(stageLog, true), field,
@@ -92,5 +93,6 @@ void inverseTransform(uint32_t* values, int log, const PrimeField& field) {
                      low = field.add(u, v);
                      high = field.subtract(u, v);
                    });
+    reachCheckpoint(checkpoint);
   }
 }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "mix/checkpoint.h"
+
 class PrimeField {
  public:
   // prime below 2^31 with 2^maxLog dividing prime - 1; generator a primitive root modulo prime.
@@ -76,8 +78,11 @@ inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27
 
 // In place over 2^log residues: forward takes them in natural order and leaves the transform in
 // bit-reversed order; inverse takes that order and gives natural order back, without dividing by
-// the length. Pointwise products between the two need no reordering.
-void forwardTransform(uint32_t* values, int log, const PrimeField& field);
-void inverseTransform(uint32_t* values, int log, const PrimeField& field);
+// the length. Pointwise products between the two need no reordering. checkpoint is reached after
+// every stage.
+void forwardTransform(uint32_t* values, int log, const PrimeField& field,
+                      Checkpoint checkpoint = nullptr);
+void inverseTransform(uint32_t* values, int log, const PrimeField& field,
+                      Checkpoint checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_

@@ -8,15 +8,16 @@
 //   ProgramRun run;
 //   run.arguments = {"in.wav", "out.wav"};
 //   run.input = ProgramRun::Input::bytes;   // standard input is a pipe
-//   run.inputBytes = "\x1b";                // that holds one Escape
+//   run.inputBytes = "\x1b";                // that holds one Escape, there before the child starts
 //   run.environment["SOURCE_DATE_EPOCH"] = "1234";
 //   run.workingDirectory = dir.path();
 //   run.fileSizeLimit = 4096;               // writes beyond 4 KiB fail (EFBIG)
 //   RunResult result = runProgram(run);
 //
 // The child gets the test's own environment with the changes asked for, default signal
-// dispositions and an empty signal mask. runProgram waits for it to end; the test's time limit
-// guards against a program that never does.
+// dispositions and an empty signal mask. As much of the input as the pipe holds (64 KiB on Linux)
+// is in it before the child starts, so a program that looks at its input early finds it there.
+// runProgram waits for it to end; the test's time limit guards against a program that never does.
 #ifndef LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
 #define LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
 
@@ -57,6 +58,11 @@ struct ProgramRun {
   // A limit on the size of files the child writes (RLIMIT_FSIZE), with SIGXFSZ ignored, so that a
   // write beyond it fails as on a full disk instead of killing the program.
   std::optional<uint64_t> fileSizeLimit;
+
+  // A limit on the child's address space in bytes (RLIMIT_AS), so that a large allocation is
+  // refused as on a machine with little memory. The program and its libraries need a few MiB of
+  // it to start at all.
+  std::optional<uint64_t> addressSpaceLimit;
 };
 
 struct RunResult {

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,9 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/child_start_posix.h"
 #include "support/program_run.h"
-
-extern char** environ;
 
 namespace test_support {
 namespace {
@@ -31,72 +29,45 @@ struct Pipe {
   }
 };
 
-std::vector<std::string> childEnvironment(const ProgramRun& run) {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string text(*entry);
-    std::string name = text.substr(0, text.find('='));
-    bool removed = run.environment.count(name) > 0;
-    for (const std::string& gone : run.removedEnvironment) removed = removed || gone == name;
-    if (!removed) result.push_back(text);
-  }
-  for (const auto& [name, value] : run.environment) result.push_back(name + "=" + value);
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-[[noreturn]] void fail(int report) {
-  int error = errno;
-  ssize_t ignored = ::write(report, &error, sizeof(error));
-  (void)ignored;
-  ::_exit(127);
-}
-
 // In the child, between fork and exec: only async-signal-safe calls. On failure the errno goes
 // back through report, which exec closes when it succeeds.
 [[noreturn]] void startChild(const ProgramRun& run, char** argv, char** envp, int input, int output,
                              int errors, int report) {
-  if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) fail(report);
+  if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) {
+    failInChild(report);
+  }
   if (run.input == ProgramRun::Input::closed) {
     ::close(STDIN_FILENO);
   } else if (::dup2(input, STDIN_FILENO) < 0) {
-    fail(report);
+    failInChild(report);
   }
-  if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) fail(report);
-  struct sigaction action;
-  std::memset(&action, 0, sizeof(action));
-  action.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &action, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (run.fileSizeLimit.has_value()) {
-    struct rlimit limit;
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*run.fileSizeLimit);
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(report);
-    action.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &action, nullptr);
-  }
+  if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) failInChild(report);
+  resetSignals();
+  if (!applyLimits(run)) failInChild(report);
   ::execve(run.program.c_str(), argv, envp);
-  fail(report);
+  failInChild(report);
 }
 
-// Feeds the child's standard input and collects its output until both output pipes are at their
-// end. The input pipe is non-blocking, so a child that reads nothing cannot stall the test.
-void exchange(int input, const std::string& inputBytes, int output, int errors, RunResult* result) {
+// Puts into the non-blocking input pipe what it takes now; returns how many bytes.
+size_t writeWhatFits(int input, const std::string& bytes) {
   size_t written = 0;
-  if (input >= 0) {
-    ::fcntl(input, F_SETFL, O_NONBLOCK);
-    if (inputBytes.empty()) {
-      ::close(input);
-      input = -1;
-    }
+  while (written < bytes.size()) {
+    ssize_t put = ::write(input, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    written += static_cast<size_t>(put);
+  }
+  return written;
+}
+
+// Feeds the child's standard input (from written on) and collects its output until both output
+// pipes are at their end. The input pipe is non-blocking, so a child that reads nothing cannot
+// stall the test.
+void exchange(int input, const std::string& inputBytes, size_t written, int output, int errors,
+              RunResult* result) {
+  if (input >= 0 && written == inputBytes.size()) {
+    ::close(input);
+    input = -1;
   }
   char buffer[65536];
   while (output >= 0 || errors >= 0) {
@@ -139,9 +110,7 @@ RunResult runProgram(const ProgramRun& run) {
   // gets the default disposition back before it starts.
   ::signal(SIGPIPE, SIG_IGN);
 
-  std::vector<std::string> argTexts;
-  argTexts.push_back(run.program);
-  argTexts.insert(argTexts.end(), run.arguments.begin(), run.arguments.end());
+  std::vector<std::string> argTexts = childArguments(run);
   std::vector<std::string> envTexts = childEnvironment(run);
   std::vector<char*> argv = pointers(argTexts);
   std::vector<char*> envp = pointers(envTexts);
@@ -156,6 +125,11 @@ RunResult runProgram(const ProgramRun& run) {
     nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
   int childInput = run.input == ProgramRun::Input::bytes ? input.ends[0] : nullInput;
+  size_t written = 0;
+  if (run.input == ProgramRun::Input::bytes) {
+    ::fcntl(input.ends[1], F_SETFL, O_NONBLOCK);
+    written = writeWhatFits(input.ends[1], run.inputBytes);
+  }
 
   pid_t child = ::fork();
   if (child < 0) {
@@ -181,7 +155,7 @@ RunResult runProgram(const ProgramRun& run) {
   int outputEnd = output.ends[0];
   int errorsEnd = errors.ends[0];
   output.ends[0] = errors.ends[0] = -1;
-  exchange(inputEnd, run.inputBytes, outputEnd, errorsEnd, &result);
+  exchange(inputEnd, run.inputBytes, written, outputEnd, errorsEnd, &result);
 
   int startError = 0;
   ssize_t reported = ::read(report.ends[0], &startError, sizeof(startError));

@@ -1,0 +1,192 @@
+// Runs that end because a file cannot be used: the source cannot be opened or holds no sound, the
+// destination or the intermediate file cannot be created. Each prints exactly its message after
+// what came before it, ends with exit code 1 and leaves TEMP.TAP only when the mix had written it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/reference_loop.h"
+#include "support/run_fixtures.h"
+#include "support/sound_fixtures.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+using test_support::Bytes;
+using test_support::chunk;
+using test_support::ewsFile;
+using test_support::fmtChunk;
+using test_support::kBanner;
+using test_support::le16s;
+using test_support::parmChunk;
+using test_support::progressLines;
+using test_support::RunResult;
+using test_support::TemporaryDirectory;
+using test_support::text;
+using test_support::wavFile;
+
+const std::vector<int16_t> kSource = test_support::noiseSamples(500);
+
+// Two evenly spaced passes into 64 cells: the intermediate file such a run leaves is known.
+const std::vector<std::string> kOptions = {"/R", "/T=2", "/S=64"};
+
+// What a run prints up to the finish stage.
+const std::string kMixed = "  Reading IN.WAV\n" + progressLines(2) + "  Normalizing gain\n";
+
+RunResult run(const TemporaryDirectory& dir, const std::string& from, const std::string& to,
+              std::vector<std::string> options = kOptions) {
+  std::vector<std::string> arguments = {from, to};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return runProgram(test_support::loopmixIn(dir, arguments));
+}
+
+TEST(StageFailure, SourceCannotBeOpened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> directories;
+    std::vector<std::string> files;  // each holds a good source
+    std::string from;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no such file", {}, {}, "in.wav", "Unable to open IN.WAV\n"},
+      {"no such directory", {}, {}, "snd/in.wav", "Unable to open SND/IN.WAV\n"},
+      {"a directory", {"IN.WAV"}, {}, "in.wav", "Unable to open IN.WAV\n"},
+      // The name exists as written, so a file that matches it in another case is not taken.
+      {"a directory beside a file of that name in small letters",
+       {"IN.WAV"},
+       {"in.wav"},
+       "in.wav",
+       "Unable to open IN.WAV\n"},
+      {"a directory in small letters", {"in.wav"}, {}, "in.wav", "Unable to open IN.WAV\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    for (const std::string& name : c.directories) dir.makeDirectory(name);
+    for (const std::string& name : c.files) dir.writeFile(name, test_support::monoWav(kSource));
+    std::vector<std::string> before = dir.entries();
+    RunResult result = run(dir, c.from, "out.wav");
+    EXPECT_EQ(result.output, kBanner + c.message);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(dir.entries(), before);
+  }
+}
+
+// A source from which its reader takes no samples ends the run right after it is closed, before
+// the mix: no loop of silence.
+TEST(StageFailure, SourceWithoutSound) {
+  Bytes samples = le16s(std::vector<int16_t>{1, -2, 3, -4});
+  struct Case {
+    const char* what;
+    std::string name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"a WAV file named as EWS", "in.ews",
+       wavFile({fmtChunk(1, 1, 8000, 16), chunk("data", samples)})},
+      {"an EWS file named as WAV", "in.wav", ewsFile({chunk("BODY", samples)})},
+      {"an empty file", "in.wav", {}},
+      {"format tag 3", "in.wav", wavFile({fmtChunk(3, 1, 8000, 32), chunk("data", samples)})},
+      {"24 bits only", "in.wav", wavFile({fmtChunk(1, 1, 8000, 24), chunk("data", samples)})},
+      {"an empty data chunk", "in.wav", wavFile({fmtChunk(1, 1, 8000, 16), chunk("data", {})})},
+      {"a data chunk before its fmt chunk", "in.wav",
+       wavFile({chunk("data", samples), fmtChunk(1, 1, 8000, 16)})},
+      {"an EWS file without BODY", "in.ews", ewsFile({parmChunk(test_support::countingWords(1))})},
+      {"an empty BODY chunk", "in.ews", ewsFile({chunk("BODY", {})})},
+      {"a BODY chunk of one byte", "in.ews", ewsFile({chunk("BODY", {7})})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    dir.writeFile(c.name, text(c.bytes));
+    std::string shown = c.name == "in.ews" ? "IN.EWS" : "IN.WAV";
+    RunResult result = run(dir, c.name, "out.wav");
+    EXPECT_EQ(result.output, kBanner + "  Reading " + shown + "\nNo sound data in " + shown + "\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{c.name});
+  }
+  // With "/M" the message comes where the second memory line would.
+  TemporaryDirectory dir;
+  dir.writeFile("in.wav", text(cases[3].bytes));
+  RunResult result = run(dir, "in.wav", "out.wav", {"/M"});
+  EXPECT_EQ(test_support::maskMemoryLines(result.output),
+            kBanner + "<memory>\n  Reading IN.WAV\nNo sound data in IN.WAV\n");
+}
+
+// The destination is created only once the loop is in TEMP.TAP, which stays for a later look:
+// it holds the whole mix, turned to its loop start.
+TEST(StageFailure, DestinationCannotBeCreated) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> directories;
+    std::string to;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no such directory", {}, "nodir/out.wav", "Unable to open NODIR/OUT.WAV\n"},
+      {"a directory", {"OUT.WAV"}, "out.wav", "Unable to open OUT.WAV\n"},
+      {"a directory in small letters", {"out.ews"}, "out.ews", "Unable to open OUT.EWS\n"},
+  };
+  std::string tape = test_support::referenceTape(
+      test_support::referenceCells(kSource, test_support::LoopSettings{2, 64, false, true, 0}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    for (const std::string& name : c.directories) dir.makeDirectory(name);
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    RunResult result = run(dir, "in.wav", c.to);
+    EXPECT_EQ(result.output, kBanner + kMixed + c.message);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(dir.readFile("TEMP.TAP") == tape);
+    std::vector<std::string> expected = c.directories;
+    expected.insert(expected.end(), {"TEMP.TAP", "in.wav"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.entries(), expected);
+  }
+}
+
+// The intermediate file is never written through a symbolic link, nor into anything but a plain
+// file of its own.
+TEST(StageFailure, TemporaryFileThatIsNotAPlainFile) {
+  struct Case {
+    const char* what;
+    std::string link;    // a symbolic link of this name to target
+    std::string target;  // "" : a directory TEMP.TAP instead
+    bool targetExists;
+  };
+  const Case cases[] = {
+      {"a link to a file", "TEMP.TAP", "precious", true},
+      {"a link in small letters", "temp.tap", "precious", true},
+      {"a link to nothing", "TEMP.TAP", "created", false},
+      {"a directory", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    if (c.target.empty()) {
+      dir.makeDirectory("TEMP.TAP");
+    } else {
+      if (c.targetExists) dir.writeFile(c.target, "keep me");
+      std::filesystem::create_symlink(c.target, dir.pathOf(c.link));
+    }
+    RunResult result = run(dir, "in.wav", "out.wav");
+    EXPECT_EQ(result.output, kBanner + kMixed + "Unable to open temporary file");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_FALSE(dir.exists("OUT.WAV"));
+    if (c.target.empty()) continue;
+    EXPECT_EQ(std::filesystem::read_symlink(dir.pathOf(c.link)), c.target);
+    if (c.targetExists) {
+      EXPECT_EQ(dir.readFile(c.target), "keep me");
+    } else {
+      EXPECT_FALSE(dir.exists(c.target));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Runs that end because the machine refuses: a write that fails (a file size limit stands in for
+// a full disk) or memory that cannot be had (an address-space limit stands in for a small
+// machine). Each prints exactly its message, ends with exit code 1 and leaves no partial
+// destination behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+#include "support/reference_loop.h"
+#include "support/run_fixtures.h"
+#include "support/sound_fixtures.h"
+#include "support/temporary_directory.h"
+
+namespace {
+
+using test_support::kBanner;
+using test_support::maskMemoryLines;
+using test_support::ProgramRun;
+using test_support::progressLines;
+using test_support::RunResult;
+using test_support::TemporaryDirectory;
+
+const std::vector<int16_t> kSource = test_support::noiseSamples(500);
+
+// With /S=10, TEMP.TAP is 48 bytes, a WAV loop 66 and an EWS loop 324; with /S=64, TEMP.TAP is
+// 264 bytes. The limits below lie between.
+TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
+  struct Case {
+    const char* what;
+    std::string to;
+    std::string size;
+    uint64_t limit;
+    std::string end;  // the output after "  Normalizing gain\n"
+  };
+  const Case cases[] = {
+      {"a WAV destination", "out.wav", "/S=10", 56, "  Writing OUT.WAV\nUnable to write OUT.WAV\n"},
+      {"an EWS destination", "out.ews", "/S=10", 200,
+       "  Writing OUT.EWS\nUnable to write OUT.EWS\n"},
+      {"the intermediate file", "out.wav", "/S=64", 100, "Unable to write TEMP.TAP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    std::string earlier = c.to == "out.wav" ? "OUT.WAV" : "OUT.EWS";
+    dir.writeFile(earlier, "the loop of an earlier run");
+    ProgramRun program = test_support::loopmixIn(dir, {"in.wav", c.to, "/R", "/T=2", c.size});
+    program.fileSizeLimit = c.limit;
+    RunResult result = runProgram(program);
+    EXPECT_EQ(result.output,
+              kBanner + "  Reading IN.WAV\n" + progressLines(2) + "  Normalizing gain\n" + c.end);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(dir.readFile(earlier), "the loop of an earlier run");
+    // No temporary file of the destination is left; TEMP.TAP stays, even partly written.
+    std::vector<std::string> expected = {earlier, "TEMP.TAP", "in.wav"};
+    EXPECT_EQ(dir.entries(), expected);
+  }
+  // A destination that fails leaves TEMP.TAP whole.
+  TemporaryDirectory dir;
+  dir.writeFile("in.wav", test_support::monoWav(kSource));
+  ProgramRun program = test_support::loopmixIn(dir, {"in.wav", "out.wav", "/R", "/T=2", "/S=10"});
+  program.fileSizeLimit = 56;
+  ASSERT_EQ(runProgram(program).exitStatus, 1);
+  EXPECT_TRUE(dir.readFile("TEMP.TAP") ==
+              test_support::referenceTape(test_support::referenceCells(
+                  kSource, test_support::LoopSettings{2, 10, false, true, 0})));
+}
+
+// The program itself needs a few MiB; 64 MiB leave room for that and a small run, but not for
+// 128 MiB of samples or cells.
+constexpr uint64_t kAddressSpace = uint64_t{64} << 20;
+
+ProgramRun limitedRun(const TemporaryDirectory& dir, std::vector<std::string> arguments) {
+  ProgramRun program = test_support::loopmixIn(dir, std::move(arguments));
+  program.addressSpaceLimit = kAddressSpace;
+  return program;
+}
+
+// A WAV file of count 16-bit samples that takes no room on disk: a header, then a hole that
+// reads as zeros.
+void writeSparseWav(const TemporaryDirectory& dir, const std::string& name, uint32_t count) {
+  test_support::Bytes header =
+      test_support::wavFile({test_support::fmtChunk(1, 1, 8000, 16),
+                             test_support::chunk("data", 2 * count, test_support::Bytes{})});
+  header = test_support::changed32(header, 4, 36 + 2 * count);  // the RIFF length, as if whole
+  dir.writeFile(name, test_support::text(header));
+  std::filesystem::resize_file(dir.pathOf(name), header.size() + 2 * uint64_t{count});
+}
+
+TEST(WriteFailure, MemoryThatCannotBeHad) {
+  {
+    // Address-space limits do not work with every build (a sanitizer reserves terabytes).
+    TemporaryDirectory dir;
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    RunResult probe = runProgram(limitedRun(dir, {"in.wav", "out.wav", "/T=2", "/S=64"}));
+    if (probe.exitStatus != 0) {
+      GTEST_SKIP() << "loopmix does not run within a " << (kAddressSpace >> 20)
+                   << " MiB address space (a sanitizer build?): " << probe.output << probe.errors;
+    }
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string output;  // after the banner, memory lines masked
+  };
+  const Case cases[] = {
+      {"the samples of a large source", {"big.wav", "out.wav"}, "  Reading BIG.WAV\n"},
+      {"the largest mix buffer", {"in.wav", "out.wav", "/S=1073741823"}, "  Reading IN.WAV\n"},
+      {"a mix buffer of 128 MiB", {"in.wav", "out.wav", "/S=33554432"}, "  Reading IN.WAV\n"},
+      // The buffer's memory is taken before the stage prints anything of its own.
+      {"the mix buffer, with memory lines",
+       {"in.wav", "out.wav", "/S=33554432", "/M"},
+       "<memory>\n  Reading IN.WAV\n<memory>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    if (c.arguments[0] == "big.wav") writeSparseWav(dir, "big.wav", 64u << 20);
+    std::vector<std::string> before = dir.entries();
+    RunResult result = runProgram(limitedRun(dir, c.arguments));
+    EXPECT_EQ(maskMemoryLines(result.output), kBanner + c.output + "Insufficient memory\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(dir.entries(), before);
+  }
+}
+
+}  // namespace
