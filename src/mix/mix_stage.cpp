@@ -24,8 +24,8 @@ PassMethod passMethod = PassMethod::fast;
 namespace {
 
 // Passes laid in by runs cost work in proportion to their number, so they are laid in by batches
-// of about this many cell additions (a few tens of milliseconds): Escape, polled before every
-// pass, then still ends a long mix within a moment.
+// of about this many cell additions (a few tens of milliseconds), and the progress line keeps up
+// with the work done.
 constexpr uint64_t kBatchWork = uint64_t{1} << 26;
 
 // A standard input that never runs dry (`yes |`, /dev/zero) must not hold the mix at one poll:
@@ -106,7 +106,9 @@ void runPasses(MixBuffer& buffer) {
 
 void writeTemporaryFile(const MixBuffer& buffer) {
   // Another run in this directory would write the same TEMP.TAP: wait until it is done with it.
-  if (!platform::holdWorkingDirectory()) platform::fatal("Unable to open temporary file");
+  // A directory that cannot be held (one without read permission, a file system without locks)
+  // does not stop the run; it then goes on without waiting, as a lone run would.
+  (void)platform::holdWorkingDirectory();
   std::unique_ptr<platform::OutputFile> file = platform::createUnlinked(kTemporaryFileName);
   if (!file) platform::fatal("Unable to open temporary file");
   platform::OutputFile& output = *file;
