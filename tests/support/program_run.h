@@ -31,6 +31,10 @@ namespace test_support {
 // The program under test, built beside the tests.
 inline constexpr const char* kLoopmixBinary = LOOPMIX_BINARY;
 
+// Whether the program and the tests are built with the address sanitizer, whose shadow memory
+// takes terabytes of address space: a limit on the address space (memoryLimit) cannot work then.
+inline constexpr bool kLoopmixSanitized = LOOPMIX_SANITIZED;
+
 struct ProgramRun {
   enum class Input {
     devNull,  // standard input is /dev/null: it is at its end at once
@@ -57,6 +61,14 @@ struct ProgramRun {
   // A limit on the size of files the child writes (RLIMIT_FSIZE), with SIGXFSZ ignored, so that a
   // write beyond it fails as on a full disk instead of killing the program.
   std::optional<uint64_t> fileSizeLimit;
+
+  // A limit on the child's address space in bytes (RLIMIT_AS): memory beyond it is refused, as on
+  // a machine that has no more. Not with the sanitizers (kLoopmixSanitized).
+  std::optional<uint64_t> memoryLimit;
+
+  // The user (and group of the same number) the child runs as, for a test running as root that
+  // needs permissions to count; the child gives up every other group.
+  std::optional<uint32_t> user;
 };
 
 struct RunResult {
@@ -68,6 +80,21 @@ struct RunResult {
 };
 
 RunResult runProgram(const ProgramRun& run);
+
+// Where the child's standard descriptors come from, for helpers that run a program their own
+// way. A descriptor of -1 is closed in the child. With newSession the child leads a session of its
+// own whose controlling terminal is its standard input, as a shell sets up a foreground job.
+struct ChildDescriptors {
+  int input = -1;
+  int output = -1;
+  int errors = -1;
+  bool newSession = false;
+};
+
+// Starts run.program as runProgram does, with the descriptors given instead of run.input and its
+// pipes, and returns its process id once it runs the program; -1, with a test failure added, when
+// it cannot be started. The caller waits for it.
+int startProgram(const ProgramRun& run, const ChildDescriptors& descriptors);
 
 // Runs loopmix with arguments in workingDirectory (empty: the test's own), standard input
 // /dev/null, and the test's environment.

@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,15 +62,20 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 // In the child, between fork and exec: only async-signal-safe calls. On failure the errno goes
 // back through report, which exec closes when it succeeds.
-[[noreturn]] void startChild(const ProgramRun& run, char** argv, char** envp, int input, int output,
-                             int errors, int report) {
-  if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) fail(report);
-  if (run.input == ProgramRun::Input::closed) {
-    ::close(STDIN_FILENO);
-  } else if (::dup2(input, STDIN_FILENO) < 0) {
+[[noreturn]] void startChild(const ProgramRun& run, char** argv, char** envp,
+                             const ChildDescriptors& descriptors, int report) {
+  if (descriptors.newSession && (::setsid() < 0 || ::ioctl(descriptors.input, TIOCSCTTY, 0) != 0)) {
     fail(report);
   }
-  if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) fail(report);
+  if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) fail(report);
+  const int wanted[3] = {descriptors.input, descriptors.output, descriptors.errors};
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (wanted[fd] < 0) {
+      ::close(fd);
+    } else if (::dup2(wanted[fd], fd) < 0) {
+      fail(report);
+    }
+  }
   struct sigaction action;
   std::memset(&action, 0, sizeof(action));
   action.sa_handler = SIG_DFL;
@@ -76,12 +83,22 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct rlimit limit;
   if (run.fileSizeLimit.has_value()) {
-    struct rlimit limit;
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*run.fileSizeLimit);
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(report);
     action.sa_handler = SIG_IGN;
     ::sigaction(SIGXFSZ, &action, nullptr);
+  }
+  if (run.memoryLimit.has_value()) {
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*run.memoryLimit);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) fail(report);
+  }
+  if (run.user.has_value()) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(*run.user)) != 0 ||
+        ::setuid(static_cast<uid_t>(*run.user)) != 0) {
+      fail(report);
+    }
   }
   ::execve(run.program.c_str(), argv, envp);
   fail(report);
@@ -133,12 +150,7 @@ void exchange(int input, const std::string& inputBytes, int output, int errors, 
 
 }  // namespace
 
-RunResult runProgram(const ProgramRun& run) {
-  RunResult result;
-  // A child that stops reading its input must not kill the test with SIGPIPE; the child itself
-  // gets the default disposition back before it starts.
-  ::signal(SIGPIPE, SIG_IGN);
-
+int startProgram(const ProgramRun& run, const ChildDescriptors& descriptors) {
   std::vector<std::string> argTexts;
   argTexts.push_back(run.program);
   argTexts.insert(argTexts.end(), run.arguments.begin(), run.arguments.end());
@@ -146,8 +158,41 @@ RunResult runProgram(const ProgramRun& run) {
   std::vector<char*> argv = pointers(argTexts);
   std::vector<char*> envp = pointers(envTexts);
 
-  Pipe input, output, errors, report;
-  if (!input.open() || !output.open() || !errors.open() || !report.open()) {
+  Pipe report;
+  if (!report.open()) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return -1;
+  }
+  pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return -1;
+  }
+  if (child == 0) startChild(run, argv.data(), envp.data(), descriptors, report.ends[1]);
+  report.close(1);
+  // Nothing comes before exec closes the pipe; an errno comes when the child could not get there.
+  int startError = 0;
+  ssize_t reported;
+  do {
+    reported = ::read(report.ends[0], &startError, sizeof(startError));
+  } while (reported < 0 && errno == EINTR);
+  if (reported == static_cast<ssize_t>(sizeof(startError))) {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ADD_FAILURE() << "cannot run " << run.program << ": " << std::strerror(startError);
+    return -1;
+  }
+  return child;
+}
+
+RunResult runProgram(const ProgramRun& run) {
+  RunResult result;
+  // A child that stops reading its input must not kill the test with SIGPIPE; the child itself
+  // gets the default disposition back before it starts.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Pipe input, output, errors;
+  if (!input.open() || !output.open() || !errors.open()) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return result;
   }
@@ -155,23 +200,16 @@ RunResult runProgram(const ProgramRun& run) {
   if (run.input == ProgramRun::Input::devNull) {
     nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
-  int childInput = run.input == ProgramRun::Input::bytes ? input.ends[0] : nullInput;
-
-  pid_t child = ::fork();
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    if (nullInput >= 0) ::close(nullInput);
-    return result;
-  }
-  if (child == 0) {
-    startChild(run, argv.data(), envp.data(), childInput, output.ends[1], errors.ends[1],
-               report.ends[1]);
-  }
+  ChildDescriptors descriptors;
+  descriptors.input = run.input == ProgramRun::Input::bytes ? input.ends[0] : nullInput;
+  descriptors.output = output.ends[1];
+  descriptors.errors = errors.ends[1];
+  pid_t child = startProgram(run, descriptors);
   if (nullInput >= 0) ::close(nullInput);
+  if (child < 0) return result;
   input.close(0);
   output.close(1);
   errors.close(1);
-  report.close(1);
 
   int inputEnd = -1;
   if (run.input == ProgramRun::Input::bytes) {
@@ -183,14 +221,8 @@ RunResult runProgram(const ProgramRun& run) {
   output.ends[0] = errors.ends[0] = -1;
   exchange(inputEnd, run.inputBytes, outputEnd, errorsEnd, &result);
 
-  int startError = 0;
-  ssize_t reported = ::read(report.ends[0], &startError, sizeof(startError));
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (reported == static_cast<ssize_t>(sizeof(startError))) {
-    ADD_FAILURE() << "cannot run " << run.program << ": " << std::strerror(startError);
-    return result;
   }
   result.started = true;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
