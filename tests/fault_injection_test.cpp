@@ -87,54 +87,67 @@ struct WriteFault {
   std::string message;          // the last line
 };
 
-TEST(FaultInjection, FailedWritesAreReportedAndHarmNothing) {
+// Runs the fault: the run says which write failed, the earlier destination is untouched, no
+// temporary file of it is left, and TEMP.TAP stays as far as it was written (the header and some
+// records, or all of them).
+void expectFailedWrite(const WriteFault& fault) {
+  SCOPED_TRACE(fault.what);
+  TemporaryDirectory dir;
+  ASSERT_TRUE(dir.writeFile("in.wav", test_support::sourceWav(500)));
+  std::unique_ptr<SmallFileSystem> full;
+  if (fault.fullDirectory != nullptr) {
+    ASSERT_TRUE(dir.makeDirectory(fault.fullDirectory));
+    full = std::make_unique<SmallFileSystem>(dir.pathOf(fault.fullDirectory), 8192);
+    ASSERT_TRUE(full->mounted()) << full->error();
+  }
+  ASSERT_TRUE(dir.writeFile(under(fault.destinationDirectory, fault.destinationName), kEarlier));
+  ProgramRun run = runIn(dir.pathOf(fault.work), {fault.source, fault.destination, "/T=3",
+                                                  "/S=" + std::to_string(fault.loop)});
+  if (fault.fileSizeLimit != 0) run.fileSizeLimit = fault.fileSizeLimit;
+  RunResult result = runProgram(run);
+  EXPECT_EQ(result.output, kRunBanner + "  Reading " + fault.shownSource + "\n" + progressLines(3) +
+                               "  Normalizing gain\n" + fault.written + fault.message);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(dir.readFile(under(fault.destinationDirectory, fault.destinationName)), kEarlier);
+  EXPECT_EQ(replacementFiles(dir.entries(fault.destinationDirectory), fault.destinationName),
+            Names{});
+  std::optional<std::string> tape = dir.readFile(under(fault.work, "TEMP.TAP"));
+  ASSERT_TRUE(tape.has_value());
+  EXPECT_EQ(tape->substr(0, 4), "TAPE");
+  const size_t whole = 8 + 4 * size_t{fault.loop};
+  EXPECT_EQ(tape->size() == whole, !fault.written.empty()) << tape->size();
+}
+
+// A tmpfs of two pages: the earlier destination takes one, and the first write that needs more
+// than the other fails with ENOSPC.
+TEST(FaultInjection, FullFileSystem) {
+  {
+    TemporaryDirectory probe;
+    SmallFileSystem small(probe.path(), 8192);
+    if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.error();
+  }
   const WriteFault faults[] = {
       {"the destination's file system is full", "full", 0, "", 20000, "in.wav", "IN.WAV",
        "full/out.wav", "full", "OUT.WAV", "  Writing FULL/OUT.WAV\n",
        "Unable to write FULL/OUT.WAV\n"},
       {"the file system of TEMP.TAP is full", "work", 0, "work", 20000, "../in.wav", "../IN.WAV",
        "../out.wav", "", "OUT.WAV", "", "Unable to write TEMP.TAP\n"},
+  };
+  for (const WriteFault& fault : faults) expectFailedWrite(fault);
+}
+
+// RLIMIT_FSIZE with SIGXFSZ ignored: a write beyond the limit fails with EFBIG.
+TEST(FaultInjection, FileSizeLimit) {
+  const WriteFault faults[] = {
       // TEMP.TAP, 8 + 4 * 20000 bytes, meets the limit first.
-      {"TEMP.TAP meets the file-size limit", nullptr, 10000, "", 20000, "in.wav", "IN.WAV",
-       "out.wav", "", "OUT.WAV", "", "Unable to write TEMP.TAP\n"},
+      {"TEMP.TAP meets the limit", nullptr, 10000, "", 20000, "in.wav", "IN.WAV", "out.wav", "",
+       "OUT.WAV", "", "Unable to write TEMP.TAP\n"},
       // A destination is larger than TEMP.TAP only for small loops: an EWS file of 100 samples
       // and the closing one takes 302 + 202 bytes, TEMP.TAP 8 + 400.
-      {"the destination meets the file-size limit", nullptr, 450, "", 100, "in.wav", "IN.WAV",
-       "out.ews", "", "OUT.EWS", "  Writing OUT.EWS\n", "Unable to write OUT.EWS\n"},
+      {"the destination meets the limit", nullptr, 450, "", 100, "in.wav", "IN.WAV", "out.ews", "",
+       "OUT.EWS", "  Writing OUT.EWS\n", "Unable to write OUT.EWS\n"},
   };
-  for (const WriteFault& fault : faults) {
-    SCOPED_TRACE(fault.what);
-    TemporaryDirectory dir;
-    ASSERT_TRUE(dir.writeFile("in.wav", test_support::sourceWav(500)));
-    std::unique_ptr<SmallFileSystem> full;
-    if (fault.fullDirectory != nullptr) {
-      ASSERT_TRUE(dir.makeDirectory(fault.fullDirectory));
-      full = std::make_unique<SmallFileSystem>(dir.pathOf(fault.fullDirectory), 8192);
-      if (!full->mounted()) {
-        std::cout << "[  SKIPPED ] " << fault.what << ": cannot mount a tmpfs (" << full->error()
-                  << ")\n";
-        continue;
-      }
-    }
-    ASSERT_TRUE(dir.writeFile(under(fault.destinationDirectory, fault.destinationName), kEarlier));
-    ProgramRun run = runIn(dir.pathOf(fault.work), {fault.source, fault.destination, "/T=3",
-                                                    "/S=" + std::to_string(fault.loop)});
-    if (fault.fileSizeLimit != 0) run.fileSizeLimit = fault.fileSizeLimit;
-    RunResult result = runProgram(run);
-    EXPECT_EQ(result.output, kRunBanner + "  Reading " + fault.shownSource + "\n" +
-                                 progressLines(3) + "  Normalizing gain\n" + fault.written +
-                                 fault.message);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(dir.readFile(under(fault.destinationDirectory, fault.destinationName)), kEarlier);
-    EXPECT_EQ(replacementFiles(dir.entries(fault.destinationDirectory), fault.destinationName),
-              Names{});
-    // TEMP.TAP stays as far as it was written: the header and some records, or all of them.
-    std::optional<std::string> tape = dir.readFile(under(fault.work, "TEMP.TAP"));
-    ASSERT_TRUE(tape.has_value());
-    EXPECT_EQ(tape->substr(0, 4), "TAPE");
-    const size_t whole = 8 + 4 * size_t{fault.loop};
-    EXPECT_EQ(tape->size() == whole, !fault.written.empty()) << tape->size();
-  }
+  for (const WriteFault& fault : faults) expectFailedWrite(fault);
 }
 
 // Permissions count only for a user without root's privileges: as root the run becomes the
