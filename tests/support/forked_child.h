@@ -67,6 +67,14 @@ class ForkedChild {
 int exitCode(int status);
 int endingSignal(int status);
 
+// Runs body in a child whose standard output goes into a pipe, for code that prints and may end
+// the process (as the program's stages do): the child's wait status and everything it wrote.
+struct CapturedChild {
+  int status = 0;
+  std::string output;
+};
+CapturedChild runCapturingOutput(const std::function<int()>& body);
+
 }  // namespace test_support
 
 #endif  // LOOPMIX_TESTS_SUPPORT_FORKED_CHILD_H_

@@ -105,6 +105,22 @@ int ForkedChild::wait() {
   return status_;
 }
 
+CapturedChild runCapturingOutput(const std::function<int()>& body) {
+  Pipe output;
+  ForkedChild child([&] {
+    output.closeRead();
+    if (::dup2(output.writeEnd(), STDOUT_FILENO) < 0) return 126;
+    output.closeWrite();
+    return body();
+  });
+  output.closeWrite();
+  CapturedChild result;
+  // Read up to the end of the child's output, a bound far above anything a test prints.
+  result.output = readBytes(output.readEnd(), 1 << 20);
+  result.status = child.wait();
+  return result;
+}
+
 int exitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 int endingSignal(int status) { return WIFSIGNALED(status) ? WTERMSIG(status) : 0; }
 

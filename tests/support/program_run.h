@@ -8,15 +8,16 @@
 //   ProgramRun run;
 //   run.arguments = {"in.wav", "out.wav"};
 //   run.input = ProgramRun::Input::bytes;   // standard input is a pipe
-//   run.inputBytes = "\x1b";                // that holds one Escape
+//   run.inputBytes = "\x1b";                // that holds one Escape, there before the child starts
 //   run.environment["SOURCE_DATE_EPOCH"] = "1234";
 //   run.workingDirectory = dir.path();
 //   run.fileSizeLimit = 4096;               // writes beyond 4 KiB fail (EFBIG)
 //   RunResult result = runProgram(run);
 //
 // The child gets the test's own environment with the changes asked for, default signal
-// dispositions and an empty signal mask. runProgram waits for it to end; the test's time limit
-// guards against a program that never does.
+// dispositions and an empty signal mask. As much of the input as the pipe holds (64 KiB on Linux)
+// is in it before the child starts, so a program that looks at its input early finds it there.
+// runProgram waits for it to end; the test's time limit guards against a program that never does.
 #ifndef LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
 #define LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
 
@@ -30,10 +31,6 @@ namespace test_support {
 
 // The program under test, built beside the tests.
 inline constexpr const char* kLoopmixBinary = LOOPMIX_BINARY;
-
-// Whether the program and the tests are built with the address sanitizer, whose shadow memory
-// takes terabytes of address space: a limit on the address space (memoryLimit) cannot work then.
-inline constexpr bool kLoopmixSanitized = LOOPMIX_SANITIZED;
 
 struct ProgramRun {
   enum class Input {
@@ -62,13 +59,10 @@ struct ProgramRun {
   // write beyond it fails as on a full disk instead of killing the program.
   std::optional<uint64_t> fileSizeLimit;
 
-  // A limit on the child's address space in bytes (RLIMIT_AS): memory beyond it is refused, as on
-  // a machine that has no more. Not with the sanitizers (kLoopmixSanitized).
-  std::optional<uint64_t> memoryLimit;
-
-  // The user (and group of the same number) the child runs as, for a test running as root that
-  // needs permissions to count; the child gives up every other group.
-  std::optional<uint32_t> user;
+  // A limit on the child's address space in bytes (RLIMIT_AS), so that a large allocation is
+  // refused as on a machine with little memory. The program and its libraries need a few MiB of
+  // it to start at all.
+  std::optional<uint64_t> addressSpaceLimit;
 };
 
 struct RunResult {
@@ -80,21 +74,6 @@ struct RunResult {
 };
 
 RunResult runProgram(const ProgramRun& run);
-
-// Where the child's standard descriptors come from, for helpers that run a program their own
-// way. A descriptor of -1 is closed in the child. With newSession the child leads a session of its
-// own whose controlling terminal is its standard input, as a shell sets up a foreground job.
-struct ChildDescriptors {
-  int input = -1;
-  int output = -1;
-  int errors = -1;
-  bool newSession = false;
-};
-
-// Starts run.program as runProgram does, with the descriptors given instead of run.input and its
-// pipes, and returns its process id once it runs the program; -1, with a test failure added, when
-// it cannot be started. The caller waits for it.
-int startProgram(const ProgramRun& run, const ChildDescriptors& descriptors);
 
 // Runs loopmix with arguments in workingDirectory (empty: the test's own), standard input
 // /dev/null, and the test's environment.

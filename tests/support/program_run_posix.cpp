@@ -1,9 +1,6 @@
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/child_start_posix.h"
 #include "support/program_run.h"
-
-extern char** environ;
 
 namespace test_support {
 namespace {
@@ -33,87 +29,45 @@ struct Pipe {
   }
 };
 
-std::vector<std::string> childEnvironment(const ProgramRun& run) {
-  std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    std::string text(*entry);
-    std::string name = text.substr(0, text.find('='));
-    bool removed = run.environment.count(name) > 0;
-    for (const std::string& gone : run.removedEnvironment) removed = removed || gone == name;
-    if (!removed) result.push_back(text);
-  }
-  for (const auto& [name, value] : run.environment) result.push_back(name + "=" + value);
-  return result;
-}
-
-std::vector<char*> pointers(std::vector<std::string>& texts) {
-  std::vector<char*> result;
-  for (std::string& text : texts) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-[[noreturn]] void fail(int report) {
-  int error = errno;
-  ssize_t ignored = ::write(report, &error, sizeof(error));
-  (void)ignored;
-  ::_exit(127);
-}
-
 // In the child, between fork and exec: only async-signal-safe calls. On failure the errno goes
 // back through report, which exec closes when it succeeds.
-[[noreturn]] void startChild(const ProgramRun& run, char** argv, char** envp,
-                             const ChildDescriptors& descriptors, int report) {
-  if (descriptors.newSession && (::setsid() < 0 || ::ioctl(descriptors.input, TIOCSCTTY, 0) != 0)) {
-    fail(report);
+[[noreturn]] void startChild(const ProgramRun& run, char** argv, char** envp, int input, int output,
+                             int errors, int report) {
+  if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) {
+    failInChild(report);
   }
-  if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) fail(report);
-  const int wanted[3] = {descriptors.input, descriptors.output, descriptors.errors};
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (wanted[fd] < 0) {
-      ::close(fd);
-    } else if (::dup2(wanted[fd], fd) < 0) {
-      fail(report);
-    }
+  if (run.input == ProgramRun::Input::closed) {
+    ::close(STDIN_FILENO);
+  } else if (::dup2(input, STDIN_FILENO) < 0) {
+    failInChild(report);
   }
-  struct sigaction action;
-  std::memset(&action, 0, sizeof(action));
-  action.sa_handler = SIG_DFL;
-  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &action, nullptr);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct rlimit limit;
-  if (run.fileSizeLimit.has_value()) {
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*run.fileSizeLimit);
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) fail(report);
-    action.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &action, nullptr);
-  }
-  if (run.memoryLimit.has_value()) {
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(*run.memoryLimit);
-    if (::setrlimit(RLIMIT_AS, &limit) != 0) fail(report);
-  }
-  if (run.user.has_value()) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(*run.user)) != 0 ||
-        ::setuid(static_cast<uid_t>(*run.user)) != 0) {
-      fail(report);
-    }
-  }
+  if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) failInChild(report);
+  resetSignals();
+  if (!applyLimits(run)) failInChild(report);
   ::execve(run.program.c_str(), argv, envp);
-  fail(report);
+  failInChild(report);
 }
 
-// Feeds the child's standard input and collects its output until both output pipes are at their
-// end. The input pipe is non-blocking, so a child that reads nothing cannot stall the test.
-void exchange(int input, const std::string& inputBytes, int output, int errors, RunResult* result) {
+// Puts into the non-blocking input pipe what it takes now; returns how many bytes.
+size_t writeWhatFits(int input, const std::string& bytes) {
   size_t written = 0;
-  if (input >= 0) {
-    ::fcntl(input, F_SETFL, O_NONBLOCK);
-    if (inputBytes.empty()) {
-      ::close(input);
-      input = -1;
-    }
+  while (written < bytes.size()) {
+    ssize_t put = ::write(input, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    written += static_cast<size_t>(put);
+  }
+  return written;
+}
+
+// Feeds the child's standard input (from written on) and collects its output until both output
+// pipes are at their end. The input pipe is non-blocking, so a child that reads nothing cannot
+// stall the test.
+void exchange(int input, const std::string& inputBytes, size_t written, int output, int errors,
+              RunResult* result) {
+  if (input >= 0 && written == inputBytes.size()) {
+    ::close(input);
+    input = -1;
   }
   char buffer[65536];
   while (output >= 0 || errors >= 0) {
@@ -150,49 +104,19 @@ void exchange(int input, const std::string& inputBytes, int output, int errors, 
 
 }  // namespace
 
-int startProgram(const ProgramRun& run, const ChildDescriptors& descriptors) {
-  std::vector<std::string> argTexts;
-  argTexts.push_back(run.program);
-  argTexts.insert(argTexts.end(), run.arguments.begin(), run.arguments.end());
-  std::vector<std::string> envTexts = childEnvironment(run);
-  std::vector<char*> argv = pointers(argTexts);
-  std::vector<char*> envp = pointers(envTexts);
-
-  Pipe report;
-  if (!report.open()) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return -1;
-  }
-  pid_t child = ::fork();
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    return -1;
-  }
-  if (child == 0) startChild(run, argv.data(), envp.data(), descriptors, report.ends[1]);
-  report.close(1);
-  // Nothing comes before exec closes the pipe; an errno comes when the child could not get there.
-  int startError = 0;
-  ssize_t reported;
-  do {
-    reported = ::read(report.ends[0], &startError, sizeof(startError));
-  } while (reported < 0 && errno == EINTR);
-  if (reported == static_cast<ssize_t>(sizeof(startError))) {
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    ADD_FAILURE() << "cannot run " << run.program << ": " << std::strerror(startError);
-    return -1;
-  }
-  return child;
-}
-
 RunResult runProgram(const ProgramRun& run) {
   RunResult result;
   // A child that stops reading its input must not kill the test with SIGPIPE; the child itself
   // gets the default disposition back before it starts.
   ::signal(SIGPIPE, SIG_IGN);
 
-  Pipe input, output, errors;
-  if (!input.open() || !output.open() || !errors.open()) {
+  std::vector<std::string> argTexts = childArguments(run);
+  std::vector<std::string> envTexts = childEnvironment(run);
+  std::vector<char*> argv = pointers(argTexts);
+  std::vector<char*> envp = pointers(envTexts);
+
+  Pipe input, output, errors, report;
+  if (!input.open() || !output.open() || !errors.open() || !report.open()) {
     ADD_FAILURE() << "pipe: " << std::strerror(errno);
     return result;
   }
@@ -200,16 +124,28 @@ RunResult runProgram(const ProgramRun& run) {
   if (run.input == ProgramRun::Input::devNull) {
     nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
-  ChildDescriptors descriptors;
-  descriptors.input = run.input == ProgramRun::Input::bytes ? input.ends[0] : nullInput;
-  descriptors.output = output.ends[1];
-  descriptors.errors = errors.ends[1];
-  pid_t child = startProgram(run, descriptors);
+  int childInput = run.input == ProgramRun::Input::bytes ? input.ends[0] : nullInput;
+  size_t written = 0;
+  if (run.input == ProgramRun::Input::bytes) {
+    ::fcntl(input.ends[1], F_SETFL, O_NONBLOCK);
+    written = writeWhatFits(input.ends[1], run.inputBytes);
+  }
+
+  pid_t child = ::fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    if (nullInput >= 0) ::close(nullInput);
+    return result;
+  }
+  if (child == 0) {
+    startChild(run, argv.data(), envp.data(), childInput, output.ends[1], errors.ends[1],
+               report.ends[1]);
+  }
   if (nullInput >= 0) ::close(nullInput);
-  if (child < 0) return result;
   input.close(0);
   output.close(1);
   errors.close(1);
+  report.close(1);
 
   int inputEnd = -1;
   if (run.input == ProgramRun::Input::bytes) {
@@ -219,10 +155,16 @@ RunResult runProgram(const ProgramRun& run) {
   int outputEnd = output.ends[0];
   int errorsEnd = errors.ends[0];
   output.ends[0] = errors.ends[0] = -1;
-  exchange(inputEnd, run.inputBytes, outputEnd, errorsEnd, &result);
+  exchange(inputEnd, run.inputBytes, written, outputEnd, errorsEnd, &result);
 
+  int startError = 0;
+  ssize_t reported = ::read(report.ends[0], &startError, sizeof(startError));
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (reported == static_cast<ssize_t>(sizeof(startError))) {
+    ADD_FAILURE() << "cannot run " << run.program << ": " << std::strerror(startError);
+    return result;
   }
   result.started = true;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);

@@ -32,6 +32,19 @@ std::vector<int16_t> referenceLoop(const std::vector<int16_t>& source,
 // The bytes of a mono 16-bit WAV file of samples at sampleRate.
 std::string referenceWav(const std::vector<int16_t>& samples, uint32_t sampleRate);
 
+// The 139 parameter words of a finished loop of sampleCount samples (the closing one included)
+// named name: words as the source left them, with the name (12 characters, cut or padded with
+// blanks, one in the high byte of each of words 0 to 11), the loop mode 0x0200, the sample and
+// loop start at sample 0 and the sample and loop end at sample sampleCount - 1.
+std::vector<uint16_t> loopParameters(std::vector<uint16_t> words, const std::string& name,
+                                     uint32_t sampleCount);
+
+// The bytes of an EWS file: "EPS WAVE", a PARM chunk of the 139 words, a BODY chunk of samples.
+std::string referenceEws(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples);
+
+// The bytes of a TAPE file holding cells.
+std::string referenceTape(const std::vector<int32_t>& cells);
+
 }  // namespace test_support
 
 #endif  // LOOPMIX_TESTS_SUPPORT_REFERENCE_LOOP_H_

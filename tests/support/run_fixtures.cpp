@@ -1,6 +1,9 @@
 #include "support/run_fixtures.h"
 
-#include "support/file_bytes.h"
+#include <gtest/gtest.h>
+
+#include <utility>
+
 #include "support/sound_fixtures.h"
 
 namespace test_support {
@@ -17,25 +20,60 @@ std::string progressLines(uint32_t passes) {
   return lines + "\n";
 }
 
-std::string sourceWav(uint32_t count, uint32_t seed) {
+std::string completedRunOutput(const std::string& source, uint32_t passes,
+                               const std::string& destination) {
+  return kBanner + "  Reading " + source + "\n" + progressLines(passes) +
+         "  Normalizing gain\n  Writing " + destination + "\n";
+}
+
+std::string maskMemoryLines(const std::string& output) {
+  static const std::string kStart = "  ** ";
+  static const std::string kEnd = "Kbytes available **\n";
+  std::string masked;
+  for (size_t i = 0; i < output.size();) {
+    size_t end =
+        output.compare(i, kStart.size(), kStart) == 0 ? output.find(kEnd, i) : std::string::npos;
+    if (end == std::string::npos) {
+      masked += output[i++];
+      continue;
+    }
+    std::string number = output.substr(i + kStart.size(), end - i - kStart.size());
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+      ADD_FAILURE() << "memory line without a number: " << number;
+    }
+    masked += "<memory>\n";
+    i = end + kEnd.size();
+  }
+  return masked;
+}
+
+std::vector<int16_t> noiseSamples(uint32_t count) {
   std::vector<int16_t> samples;
-  uint32_t state = seed;
+  uint32_t state = 12345;
   for (uint32_t i = 0; i < count; ++i) {
     state = state * 1103515245u + 12345u;
     samples.push_back(static_cast<int16_t>(state >> 16));
   }
-  Bytes file = wavFile({fmtChunk(1, 1, 22050, 16), chunk("data", le16s(samples))});
-  return std::string(file.begin(), file.end());
+  return samples;
 }
 
-std::vector<std::string> replacementFiles(const std::vector<std::string>& entries,
-                                          const std::string& name) {
-  std::vector<std::string> found;
-  const std::string prefix = "." + name + ".";
-  for (const std::string& entry : entries) {
-    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
-  }
-  return found;
+std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate) {
+  return text(wavFile({fmtChunk(1, 1, rate, 16), chunk("data", le16s(samples))}));
+}
+
+std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples) {
+  return text(ewsFile({parmChunk(words), chunk("BODY", le16s(samples))}));
+}
+
+std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+ProgramRun loopmixIn(const TemporaryDirectory& dir, std::vector<std::string> arguments,
+                     const std::string& epoch) {
+  ProgramRun run;
+  run.arguments = std::move(arguments);
+  run.workingDirectory = dir.path();
+  run.environment["SOURCE_DATE_EPOCH"] = epoch;
+  return run;
 }
 
 }  // namespace test_support

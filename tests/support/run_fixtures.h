@@ -1,5 +1,5 @@
-// What whole runs of the program start from and print, for end-to-end tests that compare a run's
-// output whole and look at the files it left.
+// What the end-to-end tests of whole runs share: the program's fixed console texts, sources to
+// mix, and a run of the program in a test's directory with a pinned clock.
 #ifndef LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 #define LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 
@@ -7,25 +7,43 @@
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
+#include "support/program_run.h"
+#include "support/temporary_directory.h"
+
 namespace test_support {
 
-// The banner that every run prints first.
-inline const std::string kRunBanner =
+// The two banner lines that every run prints first.
+inline const std::string kBanner =
     "LOOPMIX Average sound generator v1.2\n"
     "Loop workshop, 07-01-1995\n";
 
-// The progress lines of a mix of passes, each overwriting the one before, and the line end after
-// them.
+// The progress lines of a mix of passes, each overwriting the one before, and the line end that
+// closes them.
 std::string progressLines(uint32_t passes);
 
-// A mono 16-bit WAV source of count samples with both signs, large and small values and no
-// obvious period, different for each seed; as text, for TemporaryDirectory::writeFile.
-std::string sourceWav(uint32_t count, uint32_t seed = 12345);
+// What a completed run of passes prints after the banner, reading source and writing destination
+// (as the program names them, uppercased), without "/M".
+std::string completedRunOutput(const std::string& source, uint32_t passes,
+                               const std::string& destination);
 
-// The names in a directory that a replacement of name would use for its temporary file: "." +
-// name + "." and a suffix.
-std::vector<std::string> replacementFiles(const std::vector<std::string>& entries,
-                                          const std::string& name);
+// output with each memory line ("  ** " + kilobytes + "Kbytes available **\n") replaced by
+// "<memory>\n"; a line that has the frame but no plain decimal number in it is a test failure.
+std::string maskMemoryLines(const std::string& output);
+
+// count samples with some of everything: both signs, large and small values, no obvious period.
+std::vector<int16_t> noiseSamples(uint32_t count);
+
+// The bytes of a mono 16-bit WAV source, and of an EWS source with a PARM chunk of words.
+std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate = 22050);
+std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples);
+
+std::string text(const Bytes& bytes);
+
+// A run of loopmix with arguments in dir, its clock pinned to epoch seconds (SOURCE_DATE_EPOCH)
+// so that a random mix can be reproduced; standard input /dev/null.
+ProgramRun loopmixIn(const TemporaryDirectory& dir, std::vector<std::string> arguments,
+                     const std::string& epoch = "1000");
 
 }  // namespace test_support
 
