@@ -4,6 +4,7 @@
 // them).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "formats/ews_file.h"
 #include "reader_oracle.h"
@@ -11,17 +12,14 @@
 using fuzzing::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzzing::Outcome read = fuzzing::checkReader(readEws, data, size);
-  if (read.result != 1) return 0;
-  const WaveSample& sample = *read.sample;
-  require(sample.sampleCount > 0, "a sound found has samples");
-  fuzzing::Outcome again = fuzzing::readFile(readEws, fuzzing::written(writeEws, sample));
-  require(again.result == 1, "a written EWS file is read again");
+  std::optional<fuzzing::RoundTrip> trip = fuzzing::checkRoundTrip(readEws, writeEws, data, size);
+  if (!trip) return 0;
+  const WaveSample& sample = *trip->found.sample;
+  const WaveSample& again = *trip->again.sample;
   ParameterBlock expected = sample.parameters;
   expected.setAddress(PARAM_SAMPLE_START, 0);
   expected.setAddress(PARAM_SAMPLE_END, sample.sampleCount - 1);
-  require(again.sample->parameters.words == expected.words,
-          "a written EWS file keeps its parameters");
-  require(fuzzing::sameSamples(sample, *again.sample), "a written EWS file keeps its samples");
+  require(again.parameters.words == expected.words, "a written EWS file keeps its parameters");
+  require(fuzzing::sameSamples(sample, again), "a written EWS file keeps its samples");
   return 0;
 }

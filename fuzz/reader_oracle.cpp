@@ -1,6 +1,7 @@
 #include "reader_oracle.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/memory_stream.h"
 
@@ -57,6 +58,16 @@ Outcome checkReader(Reader reader, const uint8_t* data, size_t size) {
   require((file.sample->sampleCount == 0) == (file.sample->samples == nullptr),
           "an array exactly when there are samples");
   return file;
+}
+
+std::optional<RoundTrip> checkRoundTrip(Reader reader, Writer writer, const uint8_t* data,
+                                        size_t size) {
+  Outcome found = checkReader(reader, data, size);
+  if (found.result != 1) return std::nullopt;
+  require(found.sample->sampleCount > 0, "a sound found has samples");
+  Outcome again = readFile(reader, written(writer, *found.sample));
+  require(again.result == 1, "a sound written is found again");
+  return RoundTrip{std::move(found), std::move(again)};
 }
 
 }  // namespace fuzzing

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fuzz_check.h"
@@ -42,6 +43,18 @@ bool sameSamples(const WaveSample& a, const WaveSample& b);
 
 // What writer writes of sample.
 std::vector<uint8_t> written(Writer writer, const WaveSample& sample);
+
+// A sound that reader found in the input, as checkReader read it, and as reader reads it again
+// after writer wrote it. Requires that it has samples and is found again.
+struct RoundTrip {
+  Outcome found;
+  Outcome again;
+};
+
+// Checks the input as checkReader does; when reader finds a sound in it (result 1), also writes
+// and reads it again. Nothing when it finds none.
+std::optional<RoundTrip> checkRoundTrip(Reader reader, Writer writer, const uint8_t* data,
+                                        size_t size);
 
 }  // namespace fuzzing
 

@@ -37,7 +37,6 @@ using Names = std::vector<std::string>;
 const std::string kEarlier = "the earlier destination";
 
 enum class Point { mixing, writing };
-enum class Console { terminal, pipes };
 
 // Mixing: 65535 passes into a loop of 4 million cells take a good second. Writing: one pass into
 // a loop of 8 million samples, so that the destination is 16 MB.
@@ -79,6 +78,12 @@ void expectLeftAsBefore(const TemporaryDirectory& dir, Point point) {
       << destination->size();
 }
 
+// A source whose mix takes a while, and the earlier destination.
+bool plantFiles(const TemporaryDirectory& dir) {
+  return dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(200000))) &&
+         dir.writeFile("OUT.WAV", kEarlier);
+}
+
 struct Case {
   int signal;
   Point point;
@@ -101,8 +106,7 @@ TEST(Signals, OnATerminal) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(caseName(c));
     TemporaryDirectory dir;
-    ASSERT_TRUE(dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(200000))));
-    ASSERT_TRUE(dir.writeFile("OUT.WAV", kEarlier));
+    ASSERT_TRUE(plantFiles(dir));
     TerminalRun run(runUntil(dir, c.point));
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.waitForOutput(c.point == Point::mixing ? "  Working " : "  Writing "))
@@ -126,8 +130,7 @@ TEST(Signals, ThroughPipes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(caseName(c));
     TemporaryDirectory dir;
-    ASSERT_TRUE(dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(200000))));
-    ASSERT_TRUE(dir.writeFile("OUT.WAV", kEarlier));
+    ASSERT_TRUE(plantFiles(dir));
     ProgramRun program = runUntil(dir, c.point);
     program.input = ProgramRun::Input::bytes;
     program.inputBytes = "k";

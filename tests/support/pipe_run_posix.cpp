@@ -83,20 +83,7 @@ PipeRun::PipeRun(const ProgramRun& run, std::optional<uint32_t> user) {
   output_ = output[0];
   errors_ = errors[0];
   if (run.input != ProgramRun::Input::bytes) closeIfOpen(&input_);
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    ::close(report[0]);
-    return;
-  }
-  child_ = child;
-  int startError = 0;
-  ssize_t reported = ::read(report[0], &startError, sizeof(startError));
-  ::close(report[0]);
-  if (reported == static_cast<ssize_t>(sizeof(startError))) {
-    ADD_FAILURE() << "cannot run " << run.program << ": " << std::strerror(startError);
-    ::waitpid(child_, &status_, 0);
-    child_ = -1;
-  }
+  child_ = awaitProgram(child, report[0], run);
 }
 
 PipeRun::~PipeRun() {
