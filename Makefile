@@ -30,5 +30,26 @@ bench:
 	build-bench/whole_runs build-bench $(BENCH_RUNS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+# Every test again with AddressSanitizer and UndefinedBehaviorSanitizer in the library, the tests and
+# the program that the end-to-end tests run. A report aborts the process (a signal, never a plain
+# exit status that a test might take for the program's own), and no report is tolerated.
+SANITIZER_OPTIONS := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
+  UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
+test-sanitize: test-peers
+	@test -f build-sanitize/CMakeCache.txt || cmake -S . -B build-sanitize -G "$(GENERATOR)" \
+	  -DLOOPMIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build build-sanitize -j $(JOBS)
+	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
+
+# The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 4 ] && echo $$n || echo 4)
+fuzz:
+	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
+	  -DCMAKE_CXX_COMPILER=clang++ -DLOOPMIX_FUZZ=ON -DLOOPMIX_TESTS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake --build build-fuzz -j $(JOBS)
+	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench build-fuzz

@@ -1,7 +1,9 @@
 #include "support/child_start_posix.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +79,25 @@ void failInChild(int report) {
   ssize_t ignored = ::write(report, &error, sizeof(error));
   (void)ignored;
   ::_exit(127);
+}
+
+int awaitProgram(int child, int report, const ProgramRun& run) {
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    ::close(report);
+    return -1;
+  }
+  int startError = 0;
+  ssize_t reported;
+  do {
+    reported = ::read(report, &startError, sizeof(startError));
+  } while (reported < 0 && errno == EINTR);
+  ::close(report);
+  if (reported != static_cast<ssize_t>(sizeof(startError))) return child;
+  ADD_FAILURE() << "cannot run " << run.program << ": " << std::strerror(startError);
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return -1;
 }
 
 }  // namespace test_support

@@ -31,6 +31,12 @@ bool applyLimits(const ProgramRun& run);
 // reports nothing) and ends with status 127.
 [[noreturn]] void failInChild(int report);
 
+// In the parent, right after the fork of child (-1: the fork failed): waits until the child runs
+// run.program, which closes the read end report, and returns child. When the fork failed or the
+// child could not get to the program, adds a test failure, reaps the child and returns -1. Closes
+// report.
+int awaitProgram(int child, int report, const ProgramRun& run);
+
 }  // namespace test_support
 
 #endif  // LOOPMIX_TESTS_SUPPORT_CHILD_START_POSIX_H_

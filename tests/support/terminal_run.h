@@ -48,6 +48,9 @@ class TerminalRun {
 
   bool started() const { return child_ > 0; }
 
+  // The program's process id, for a test that stops it or sends it a signal (process_stop.h).
+  int pid() const { return child_; }
+
   // Types keys into the terminal, all in one write.
   void type(std::string_view keys);
 

@@ -90,20 +90,7 @@ TerminalRun::TerminalRun(const ProgramRun& run) {
   pid_t child = ::fork();
   if (child == 0) startOnTerminal(run, terminal.c_str(), argv.data(), envp.data(), report[1]);
   ::close(report[1]);
-  if (child < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
-    ::close(report[0]);
-    return;
-  }
-  child_ = child;
-  int startError = 0;
-  ssize_t reported = ::read(report[0], &startError, sizeof(startError));
-  ::close(report[0]);
-  if (reported == static_cast<ssize_t>(sizeof(startError))) {
-    ADD_FAILURE() << "cannot run " << run.program << ": " << std::strerror(startError);
-    ended();
-    child_ = -1;
-  }
+  child_ = awaitProgram(child, report[0], run);
 }
 
 TerminalRun::~TerminalRun() {

@@ -1,0 +1,64 @@
+#!/bin/sh
+# Runs every fuzz target for a bounded time, at most JOBS of them at once, and says for each how
+# many inputs it ran in how long. Fails when a target found a crash, a hang, a sanitizer report or
+# a broken property; the input that did it is kept under BUILD/artifacts/<target>/.
+#
+#   fuzz/run_fuzzers.sh BUILD SECONDS [JOBS]
+#
+# Each target keeps what it learns in BUILD/corpus/<target> and starts from that and from the
+# seeds that the build wrote (BUILD/seeds/<target>).
+set -u
+build=$1
+seconds=$2
+jobs=${3:-2}
+here=$(cd "$(dirname "$0")" && pwd)
+
+# target, seed folder, dictionary, longest input. A command line gets room for an argument longer
+# than a String holds (65534 characters) beside two others.
+targets="wav_reader wav readers 65536
+ews_reader ews readers 65536
+tape_reader tape readers 65536
+command_line command_line command_line 65600"
+
+run_one() {
+  target=$1 seeds=$2 dict=$3 max_len=$4
+  mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs"
+  # Leak checks stay on: libFuzzer reports a leak at the input that made it.
+  "$build/${target}_fuzzer" "$build/corpus/$target" "$build/seeds/$seeds" \
+    -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    -rss_limit_mb=1024 -malloc_limit_mb=64 -dict="$here/$dict.dict" \
+    -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 \
+    >"$build/logs/$target.log" 2>&1
+  echo $? >"$build/logs/$target.status"
+}
+
+running=0
+echo "$targets" | {
+  while read -r target seeds dict max_len; do
+    run_one "$target" "$seeds" "$dict" "$max_len" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait
+      running=0
+    fi
+  done
+  wait
+}
+
+failed=0
+echo "$targets" | while read -r target _; do
+  log="$build/logs/$target.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
+  status=$(cat "$build/logs/$target.status")
+  if [ "$status" -eq 0 ]; then
+    echo "fuzz $target: ${runs:-?} inputs in ${time:-?} s, nothing found"
+  else
+    echo "fuzz $target: FAILED (status $status), see $log and $build/artifacts/$target/"
+    tail -n 30 "$log"
+  fi
+done
+for target in wav_reader ews_reader tape_reader command_line; do
+  [ "$(cat "$build/logs/$target.status")" -eq 0 ] || failed=1
+done
+exit $failed

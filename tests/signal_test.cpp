@@ -1,0 +1,155 @@
+// SIGINT and SIGTERM while the program mixes and while it writes the destination: it ends by that
+// signal (a shell shows 128 + its number), puts the terminal back as it was, and leaves no
+// temporary file of the destination; the earlier destination is untouched. TEMP.TAP stays once the
+// mix has been written, as after any failure that follows the mix stage.
+//
+// Nothing here rests on timing: the run is stopped (SIGSTOP) once its output, its input or its
+// files show that it has reached the point, the test checks where it stands, and only then sends
+// the signal, which the run takes as soon as it is let go on. The runs are long enough that they
+// are always caught there.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/pipe_run.h"
+#include "support/process_stop.h"
+#include "support/program_run.h"
+#include "support/replacement_files.h"
+#include "support/run_fixtures.h"
+#include "support/temporary_directory.h"
+#include "support/terminal_run.h"
+
+namespace {
+
+using test_support::PipeRun;
+using test_support::ProgramRun;
+using test_support::replacementFiles;
+using test_support::RunResult;
+using test_support::TemporaryDirectory;
+using test_support::TerminalRun;
+using Names = std::vector<std::string>;
+
+const std::string kEarlier = "the earlier destination";
+
+enum class Point { mixing, writing };
+
+// Mixing: 65535 passes into a loop of 4 million cells take a good second. Writing: one pass into
+// a loop of 8 million samples, so that the destination is 16 MB.
+constexpr uint32_t kWrittenLoop = 8000000;
+
+ProgramRun runUntil(const TemporaryDirectory& dir, Point point) {
+  if (point == Point::mixing) {
+    return test_support::loopmixIn(dir, {"in.wav", "out.wav", "/T=65535", "/S=4000000"});
+  }
+  return test_support::loopmixIn(
+      dir, {"in.wav", "out.wav", "/T=1", "/S=" + std::to_string(kWrittenLoop)});
+}
+
+// Whether the stopped run stands at the point: still mixing (TEMP.TAP not yet created), or
+// writing (its destination's temporary file there, not yet renamed).
+void expectStoppedAt(const TemporaryDirectory& dir, Point point) {
+  if (point == Point::mixing) {
+    ASSERT_FALSE(dir.exists("TEMP.TAP")) << "the mix ended before the run could be stopped";
+  } else {
+    ASSERT_EQ(replacementFiles(dir.entries(), "OUT.WAV").size(), 1u)
+        << "the destination was written before the run could be stopped";
+  }
+}
+
+// What the run left: nothing of its own while it mixed; after the mix, TEMP.TAP.
+void expectLeftAsBefore(const TemporaryDirectory& dir, Point point) {
+  EXPECT_EQ(replacementFiles(dir.entries(), "OUT.WAV"), Names{});
+  if (point == Point::mixing) {
+    EXPECT_EQ(dir.entries(), (Names{"OUT.WAV", "in.wav"}));
+    EXPECT_EQ(dir.readFile("OUT.WAV"), kEarlier);
+    return;
+  }
+  EXPECT_EQ(dir.entries(), (Names{"OUT.WAV", "TEMP.TAP", "in.wav"}));
+  // The signal is held back only while the finished file is renamed over the destination; caught
+  // in those few instructions, the run ends right after with the new loop in place, whole.
+  std::optional<std::string> destination = dir.readFile("OUT.WAV");
+  ASSERT_TRUE(destination.has_value());
+  EXPECT_TRUE(*destination == kEarlier || destination->size() == 44 + 2 * (kWrittenLoop + 1))
+      << destination->size();
+}
+
+// A source whose mix takes a while, and the earlier destination.
+bool plantFiles(const TemporaryDirectory& dir) {
+  return dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(200000))) &&
+         dir.writeFile("OUT.WAV", kEarlier);
+}
+
+struct Case {
+  int signal;
+  Point point;
+};
+const Case kCases[] = {
+    {SIGINT, Point::mixing},
+    {SIGTERM, Point::mixing},
+    {SIGINT, Point::writing},
+    {SIGTERM, Point::writing},
+};
+
+std::string caseName(const Case& c) {
+  return std::string(strsignal(c.signal)) +
+         (c.point == Point::mixing ? " while mixing" : " while writing");
+}
+
+// On a terminal, each step shows in the output at once; the terminal is in key mode while the
+// run holds it and as it was once the run has ended.
+TEST(Signals, OnATerminal) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(caseName(c));
+    TemporaryDirectory dir;
+    ASSERT_TRUE(plantFiles(dir));
+    TerminalRun run(runUntil(dir, c.point));
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.waitForOutput(c.point == Point::mixing ? "  Working " : "  Writing "))
+        << run.output();
+    ASSERT_TRUE(test_support::stopChild(run.pid()));
+    expectStoppedAt(dir, c.point);
+    EXPECT_NE(run.mode(), run.modeBefore()) << "the run holds the terminal in key mode";
+    test_support::signalStopped(run.pid(), c.signal);
+    RunResult result = run.wait();
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.exitStatus, -1);
+    EXPECT_EQ(run.mode(), run.modeBefore());
+    expectLeftAsBefore(dir, c.point);
+  }
+}
+
+// Through pipes the output comes only at the end, so the input and the files tell where the run
+// is: the mix polls the keyboard before every pass and reads the key waiting in its input; the
+// destination's temporary file is there while it is written.
+TEST(Signals, ThroughPipes) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(caseName(c));
+    TemporaryDirectory dir;
+    ASSERT_TRUE(plantFiles(dir));
+    ProgramRun program = runUntil(dir, c.point);
+    program.input = ProgramRun::Input::bytes;
+    program.inputBytes = "k";
+    PipeRun run(program);
+    ASSERT_TRUE(run.started());
+    if (c.point == Point::mixing) {
+      ASSERT_TRUE(run.waitUntil([&] { return run.unreadInput() == 0; }));
+    } else {
+      ASSERT_TRUE(
+          run.waitUntil([&] { return !replacementFiles(dir.entries(), "OUT.WAV").empty(); }));
+    }
+    ASSERT_TRUE(test_support::stopChild(run.pid()));
+    expectStoppedAt(dir, c.point);
+    test_support::signalStopped(run.pid(), c.signal);
+    RunResult result = run.wait();
+    EXPECT_EQ(result.signal, c.signal);
+    EXPECT_EQ(result.exitStatus, -1);
+    expectLeftAsBefore(dir, c.point);
+  }
+}
+
+}  // namespace
