@@ -11,15 +11,16 @@
 #include "support/file_bytes.h"
 #include "support/sound_fixtures.h"
 #include "support/sound_peers.h"
+#include "support/temporary_directory.h"
 
 namespace {
 
 using test_support::Bytes;
 using test_support::PeerEncoding;
-using test_support::PeerFiles;
 using test_support::PeerSound;
 using test_support::samplesOf;
 using test_support::setSamples;
+using test_support::TemporaryDirectory;
 
 // The mono samples of libsndfile's frames by our averaging rule, worked out here on its own: the
 // 32-bit sum of a frame divided by the channel count; 8-bit values are taken back to byte - 128
@@ -79,7 +80,7 @@ class WavFromSox : public testing::TestWithParam<SoxCase> {
   // The samples that libsndfile decodes from the file that sox makes, averaged by our rule.
   std::vector<int16_t> expectedSamples() {
     const SoxCase& c = GetParam();
-    const std::string path = files_.path("made.wav");
+    const std::string path = files_.pathOf("made.wav");
     EXPECT_TRUE(test_support::runSox(c.arguments(path)));
     const PeerSound peer = test_support::decodeWithLibsndfile(path);
     EXPECT_TRUE(peer.opened);
@@ -90,7 +91,7 @@ class WavFromSox : public testing::TestWithParam<SoxCase> {
     return averaged(peer);
   }
 
-  PeerFiles files_;
+  TemporaryDirectory files_;
 };
 
 std::string soxCaseName(const testing::TestParamInfo<SoxCase>& info) {
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Sox, WavFromSox,
 TEST_P(WavFromSox, ReadsTheSamplesLibsndfileDecodesAveraged) {
   const std::vector<int16_t> expected = expectedSamples();
   WaveSample sample;
-  auto stream = test_support::streamOf(test_support::readFileBytes(files_.path("made.wav")));
+  auto stream = test_support::streamOf(test_support::readFileBytes(files_.pathOf("made.wav")));
   EXPECT_EQ(readWav(sample, *stream), 1);
   EXPECT_EQ(samplesOf(sample), expected);
   EXPECT_EQ(sample.parameters.words[PARAM_SAMPLE_PERIOD], periodWordOf(GetParam().rate));
@@ -116,7 +117,7 @@ TEST_P(WavFromSox, ReadsTheSamplesLibsndfileDecodesAveraged) {
 
 TEST_P(WavFromSox, ReadsTheSameFromAPipeWithAStreamedLength) {
   const std::vector<int16_t> expected = expectedSamples();
-  const std::string path = files_.path("piped.wav");
+  const std::string path = files_.pathOf("piped.wav");
   ASSERT_TRUE(test_support::runSoxIntoPipe(GetParam().arguments("-"), path));
   const Bytes file = test_support::readFileBytes(path);
   ASSERT_GT(file.size(), 44u);
@@ -132,7 +133,7 @@ TEST_P(WavFromSox, ReadsTheSameFromAPipeWithAStreamedLength) {
 
 class WavPeers : public testing::Test {
  protected:
-  PeerFiles files_;
+  TemporaryDirectory files_;
 };
 
 TEST_F(WavPeers, RefusesWhatSoxWritesAsExtensibleOrOf24Bits) {
@@ -148,7 +149,7 @@ TEST_F(WavPeers, RefusesWhatSoxWritesAsExtensibleOrOf24Bits) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string path = files_.path("refused.wav");
+    const std::string path = files_.pathOf("refused.wav");
     ASSERT_TRUE(test_support::runSox("-D -R -n -r 44100 " + c.arguments + " " + path +
                                      " synth 0.1 sine 440"));
     const Bytes file = test_support::readFileBytes(path);
@@ -181,7 +182,7 @@ TEST_F(WavPeers, LibsndfileOpensOurFilesAsMono16BitPcm) {
     sample.parameters.words[PARAM_SAMPLE_PERIOD] = c.periodWord;
     platform::MemoryStream written;
     ASSERT_EQ(writeWav(sample, written), 1);
-    const std::string path = files_.path("ours.wav");
+    const std::string path = files_.pathOf("ours.wav");
     ASSERT_TRUE(test_support::writeFileBytes(path, written.bytes()));
 
     const PeerSound peer = test_support::decodeWithLibsndfile(path);

@@ -1,33 +1,10 @@
 #include "support/sound_peers.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 
 namespace test_support {
-
-PeerFiles::PeerFiles() {
-  std::random_device device;
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  for (;;) {
-    std::filesystem::path candidate = base / ("loopmix-peers-" + std::to_string(device()));
-    if (std::filesystem::create_directory(candidate)) {
-      directory_ = candidate.string();
-      return;
-    }
-  }
-}
-
-PeerFiles::~PeerFiles() {
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
-}
-
-std::string PeerFiles::path(const std::string& name) const {
-  return (std::filesystem::path(directory_) / name).string();
-}
 
 Bytes readFileBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -18,21 +18,6 @@ inline constexpr const char* kSoxMissing = "sox is not on PATH (Debian package s
 inline constexpr const char* kLibsndfileMissing =
     "built without libsndfile (Debian package libsndfile1-dev)";
 
-// A new directory for the files that a test exchanges with the peers; removed with its contents.
-class PeerFiles {
- public:
-  PeerFiles();
-  ~PeerFiles();
-  PeerFiles(const PeerFiles&) = delete;
-  PeerFiles& operator=(const PeerFiles&) = delete;
-
-  // The path of a file named name in the directory.
-  std::string path(const std::string& name) const;
-
- private:
-  std::string directory_;
-};
-
 // The whole content of a file (empty when it cannot be read), and a file written whole.
 Bytes readFileBytes(const std::string& path);
 bool writeFileBytes(const std::string& path, const Bytes& bytes);
