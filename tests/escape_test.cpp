@@ -35,6 +35,8 @@ TEST(Escape, KeysFromAPipe) {
   const Case cases[] = {
       {"Escape", ProgramRun::Input::bytes, "\x1b", true},
       {"Escape after another key", ProgramRun::Input::bytes, "x\x1b", true},
+      // Every key waiting at a poll is read there, Escape included, up to a full pipe.
+      {"Escape behind many keys", ProgramRun::Input::bytes, std::string(60000, 'k') + "\x1b", true},
       {"other keys", ProgramRun::Input::bytes, "abc", false},
       {"more keys than the run reads", ProgramRun::Input::bytes, std::string(1 << 20, 'y'), false},
       {"no standard input", ProgramRun::Input::closed, "", false},

@@ -69,6 +69,24 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
                   kSource, test_support::LoopSettings{2, 10, false, true, 0})));
 }
 
+// A shell's `ulimit -f` leaves SIGXFSZ at its default, which would end the program at the write
+// that crosses the limit; the program ignores it, so the failed write is reported as any other.
+TEST(WriteFailure, FileSizeLimitOfTheShell) {
+  TemporaryDirectory dir;
+  dir.writeFile("in.wav", test_support::monoWav(kSource));
+  ProgramRun program = test_support::loopmixIn(dir, {});
+  program.program = "/bin/sh";
+  // One block of 512 bytes (or 1 KiB) is less than the 40968 bytes of TEMP.TAP for 10240 cells.
+  program.arguments = {"-c", std::string("ulimit -f 1 && exec '") + test_support::kLoopmixBinary +
+                                 "' in.wav out.wav /R /T=2"};
+  RunResult result = runProgram(program);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.output, kBanner + "  Reading IN.WAV\n" + progressLines(2) +
+                               "  Normalizing gain\nUnable to write TEMP.TAP\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"TEMP.TAP", "in.wav"}));
+}
+
 // The program itself needs a few MiB; 64 MiB leave room for that and a small run, but not for
 // 128 MiB of samples or cells.
 constexpr uint64_t kAddressSpace = uint64_t{64} << 20;

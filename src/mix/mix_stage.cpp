@@ -29,8 +29,9 @@ namespace {
 constexpr uint64_t kBatchWork = uint64_t{1} << 26;
 
 // A standard input that never runs dry (`yes |`, /dev/zero) must not hold the mix at one poll:
-// more keys than anyone types between two passes are left for the next poll.
-constexpr int kKeysPerPoll = 4096;
+// keys beyond a full pipe's worth (64 KiB) are left for the next poll. Anything a person types,
+// or a pipe holds when the run starts, is read at the poll it waits for.
+constexpr int kKeysPerPoll = 65536;
 
 // Escape ends the run at once; any other waiting key is read and dropped.
 void pollKeyboard() {

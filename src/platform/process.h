@@ -7,11 +7,12 @@
 namespace platform {
 
 // Makes every way out of the program leave things as they were: on SIGINT, SIGTERM, SIGHUP (and
-// SIGQUIT, SIGPIPE, SIGXFSZ) a replacement file not yet finished is removed, the terminal is put
-// back and the console is written out, and then the process ends by that signal as it would have
-// without us; at exit, also after main returns, the same is done. Signals that the program was
-// started with ignored stay ignored. The entry point calls it first, so that the console is also
-// written out when a signal comes before the keyboard is started; startKeyboard() and
+// SIGQUIT, SIGPIPE) a replacement file not yet finished is removed, the terminal is put back and
+// the console is written out, and then the process ends by that signal as it would have without
+// us; at exit, also after main returns, the same is done. Signals that the program was started
+// with ignored stay ignored. SIGXFSZ is ignored, so that a write beyond a file size limit fails
+// and is reported like any other failed write. The entry point calls it first, so that the console
+// is also written out when a signal comes before the keyboard is started; startKeyboard() and
 // createReplacement() call it themselves, so what they leave open is always covered. Calls after
 // the first do nothing.
 void installTerminationHandlers();

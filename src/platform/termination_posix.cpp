@@ -13,9 +13,9 @@ namespace platform {
 namespace {
 
 // The signals whose default action ends the process and that a run can plausibly meet: from the
-// terminal (^C, ^\, hangup), from kill, a console pipe that was closed (SIGPIPE) and a file size
-// limit (SIGXFSZ). Each of them would otherwise leave a temporary file and a terminal in key mode.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+// terminal (^C, ^\, hangup), from kill, and a console pipe that was closed (SIGPIPE). Each of them
+// would otherwise leave a temporary file and a terminal in key mode.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 PendingFile* pendingFiles = nullptr;  // the newest note first
 
@@ -129,6 +129,12 @@ void installTerminationHandlers() {
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+  // A write beyond the file size limit (ulimit -f) would end the process by SIGXFSZ; ignored, it
+  // fails like a write to a full disk and is reported as one ("Unable to write ...").
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace platform

@@ -92,22 +92,25 @@ TEST(TerminationTest, EveryWayOutLeavesNoTemporaryFile) {
   }
 }
 
-// Without SIGXFSZ ignored, the write that crosses a file size limit ends the process by that
-// signal: still no temporary file.
-TEST(TerminationTest, FileSizeLimitSignalLeavesNoTemporaryFile) {
+// With the handlers installed, the write that crosses a file size limit fails instead of ending
+// the process by SIGXFSZ, so that it can be reported; the replacement is then dropped.
+TEST(TerminationTest, FileSizeLimitMakesTheWriteFail) {
   TemporaryDirectory dir;
   ASSERT_TRUE(dir.writeFile("OUT.WAV", "old sound"));
   ForkedChild child([&] {
     noCoreFiles();
+    ::signal(SIGXFSZ, SIG_DFL);
+    installTerminationHandlers();
     struct rlimit limit = {4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
     std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT.WAV"));
     if (file == nullptr) return 2;
     std::string sound(100000, 's');
-    file->write(sound.data(), static_cast<uint32_t>(sound.size()));
-    return 3;
+    bool written = file->write(sound.data(), static_cast<uint32_t>(sound.size()));
+    bool finished = file->finish();
+    return written || finished ? 3 : 0;
   });
-  EXPECT_EQ(endingSignal(child.wait()), SIGXFSZ);
+  EXPECT_EQ(exitCode(child.wait()), 0);
   expectOnlyTheEarlierFile(dir);
 }
 
