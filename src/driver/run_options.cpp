@@ -8,6 +8,7 @@ uint32_t destinationSize = kDefaultDestinationSize;
 int16_t randomMixing = 1;
 int16_t zeroCorrection = 1;
 int16_t memoryInfo = 0;
+int16_t literalPasses = 0;
 
 void resetRunOptions() {
   sourceIsWav = 0;

@@ -17,6 +17,9 @@ extern uint32_t destinationSize;  // samples in the loop ("/S=")
 extern int16_t randomMixing;      // passes start at random offsets ("/R" clears it)
 extern int16_t zeroCorrection;    // passes add and subtract by turns ("/Z" clears it: all add)
 extern int16_t memoryInfo;        // print the free memory at each step ("/M" sets it)
+// Not an option: the program built to lay every pass in literally, walking the whole source once
+// per pass, sets it; the benchmarks time the program against that one.
+extern int16_t literalPasses;
 
 // Puts every setting back to its initial value, for tests that read several command lines.
 void resetRunOptions();

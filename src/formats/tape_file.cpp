@@ -14,12 +14,13 @@ void putCells(BlockWriter& out, const int32_t* cells, uint32_t from, uint32_t to
 
 }  // namespace
 
-int writeTape(const MixBuffer& buffer, platform::Stream& stream) {
+int writeTapeCells(const int32_t* cells, uint32_t size, uint32_t loopStart,
+                   platform::Stream& stream) {
   BlockWriter out(stream);
   out.putId(TAPE_MAGIC);
-  out.put32(TAPE_RECORD_SIZE * buffer.size);
-  putCells(out, buffer.cells, buffer.loopStart, buffer.size);
-  putCells(out, buffer.cells, 0, buffer.loopStart);
+  out.put32(TAPE_RECORD_SIZE * size);
+  putCells(out, cells, loopStart, size);
+  putCells(out, cells, 0, loopStart);
   return out.finish() ? 1 : 0;
 }
 

@@ -12,9 +12,10 @@
 
 #include <cstdint>
 
-#include "mix/mix_buffer.h"
 #include "platform/stream.h"
 #include "sample/wave_sample.h"
+
+struct MixBuffer;
 
 inline constexpr char TAPE_MAGIC[] = "TAPE";
 inline constexpr uint32_t TAPE_HEADER_SIZE = 8;  // magic and length
@@ -25,8 +26,13 @@ inline constexpr int TAPE_NOT_TAPE = 0;  // the file does not begin with "TAPE"
 inline constexpr int TAPE_WHOLE = 1;     // every record that the length field promises was read
 inline constexpr int TAPE_SHORT = 2;     // the file ends before the records its length promises
 
-// Writes the header and the buffer's size cells rotated to begin at loopStart. Returns 1, or 0
-// when a write failed.
+// Writes the header and the size cells (at least 1) rotated to begin at loopStart (below size).
+// Returns 1, or 0 when a write failed.
+int writeTapeCells(const int32_t* cells, uint32_t size, uint32_t loopStart,
+                   platform::Stream& stream);
+
+// writeTapeCells of the buffer's cells, size and loopStart, as the mix stage leaves them. Defined
+// with the buffer (mix/mix_buffer.cpp), so that this format needs nothing of the mix.
 int writeTape(const MixBuffer& buffer, platform::Stream& stream);
 
 // Reads n - 1 = length / 4 records, never a byte after them, into a sample of n samples: sample k

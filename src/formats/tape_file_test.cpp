@@ -33,15 +33,16 @@ Words wordsAt(const WaveSample& sample, size_t first, size_t count) {
                sample.parameters.words.begin() + static_cast<std::ptrdiff_t>(first + count));
 }
 
-Bytes written(const MixBuffer& buffer) {
+Bytes written(const std::vector<int32_t>& cells, uint32_t loopStart) {
   platform::MemoryStream stream;
-  EXPECT_EQ(writeTape(buffer, stream), 1);
+  EXPECT_EQ(writeTapeCells(cells.data(), static_cast<uint32_t>(cells.size()), loopStart, stream),
+            1);
   return stream.bytes();
 }
 
 TEST(TapeWriter, WritesTheCellsRotatedToBeginAtTheLoopStart) {
-  MixBuffer buffer(5);
-  for (uint32_t i = 0; i < 5; ++i) buffer.cells[i] = static_cast<int32_t>(i) * 0x10000 - 2;
+  std::vector<int32_t> cells(5);
+  for (uint32_t i = 0; i < 5; ++i) cells[i] = static_cast<int32_t>(i) * 0x10000 - 2;
   const struct {
     uint32_t loopStart;
     std::vector<uint32_t> order;
@@ -52,24 +53,20 @@ TEST(TapeWriter, WritesTheCellsRotatedToBeginAtTheLoopStart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.loopStart);
-    buffer.loopStart = c.loopStart;
     Bytes expected = join({bytesOf("TAPE"), le32(20)});
     for (uint32_t cell : c.order) {
-      Bytes record = le32(static_cast<uint32_t>(buffer.cells[cell]));
+      Bytes record = le32(static_cast<uint32_t>(cells[cell]));
       expected.insert(expected.end(), record.begin(), record.end());
     }
-    EXPECT_EQ(written(buffer), expected);
+    EXPECT_EQ(written(cells, c.loopStart), expected);
   }
-  MixBuffer single(1);
-  single.cells[0] = -7;
-  EXPECT_EQ(written(single), join({bytesOf("TAPE"), le32(4), le32s({-7})}));
+  EXPECT_EQ(written({-7}, 0), join({bytesOf("TAPE"), le32(4), le32s({-7})}));
 }
 
 TEST(TapeWriter, ReportsAWriteThatFails) {
-  MixBuffer buffer(30000);
-  buffer.loopStart = 12345;
+  std::vector<int32_t> cells(30000);
   test_support::expectFailedWritesReported(
-      [&](platform::Stream& stream) { return writeTape(buffer, stream); },
+      [&](platform::Stream& stream) { return writeTapeCells(cells.data(), 30000, 12345, stream); },
       {0, 3, 4, 8, 9, 65536, 120007}, 120008);
 }
 
@@ -122,10 +119,9 @@ TEST(TapeReader, ReadsTheRecordsItsLengthFieldGives) {
 }
 
 TEST(TapeRoundTrip, TheDefaultLoopOf10240Cells) {
-  MixBuffer buffer(10240);
-  for (uint32_t i = 0; i < buffer.size; ++i) buffer.cells[i] = static_cast<int32_t>(i << 16);
-  buffer.loopStart = 10000;
-  const Bytes file = written(buffer);
+  std::vector<int32_t> cells(10240);
+  for (uint32_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<int32_t>(i << 16);
+  const Bytes file = written(cells, 10000);
   EXPECT_EQ(file.size(), 40968u);
   WaveSample sample;
   auto stream = streamOf(file);

@@ -98,15 +98,3 @@ int writeWav(const WaveSample& sample, platform::Stream& stream) {
   out.putSamples(sample.samples, count);
   return out.finish() ? 1 : 0;
 }
-
-int writeLE16(uint16_t value, platform::Stream& stream) {
-  uint8_t bytes[2];
-  encodeLE16(bytes, value);
-  return stream.write(bytes, sizeof(bytes)) ? 1 : 0;
-}
-
-int writeLE32(uint32_t value, platform::Stream& stream) {
-  uint8_t bytes[4];
-  encodeLE32(bytes, value);
-  return stream.write(bytes, sizeof(bytes)) ? 1 : 0;
-}

@@ -52,8 +52,4 @@ int readWav(WaveSample& sample, platform::Stream& stream);
 // failed.
 int writeWav(const WaveSample& sample, platform::Stream& stream);
 
-// Write value as 2 or 4 little-endian bytes; return the number of items written, 1 or 0.
-int writeLE16(uint16_t value, platform::Stream& stream);
-int writeLE32(uint32_t value, platform::Stream& stream);
-
 #endif  // LOOPMIX_FORMATS_WAV_FILE_H_

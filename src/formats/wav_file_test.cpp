@@ -109,18 +109,6 @@ TEST(WavWriter, ReportsAWriteThatFails) {
       {0, 4, 20, 43, 44, 100, 65536, 80043}, 80044);
 }
 
-TEST(WavWriter, LittleEndianFieldsCountTheItemsWritten) {
-  platform::MemoryStream stream;
-  EXPECT_EQ(writeLE16(0x1234, stream), 1);
-  EXPECT_EQ(writeLE32(0x89ABCDEF, stream), 1);
-  EXPECT_EQ(stream.bytes(), (Bytes{0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89}));
-  platform::MemoryStream full;
-  full.failWritesAfter(5);
-  EXPECT_EQ(writeLE32(1, full), 1);
-  EXPECT_EQ(writeLE16(1, full), 0);
-  EXPECT_EQ(writeLE32(1, full), 0);
-}
-
 TEST(WavRoundTrip, KeepsTheSamplesAndPassesTheRateThroughWholeTicks) {
   WaveSample source;
   auto file = streamOf(wavFile({fmtChunk(1, 1, 44100, 16), chunk("data", le16s({0}))}));

@@ -3,22 +3,22 @@
 #include "mix/circular_convolution.h"
 #include "mix/mix_runs.h"
 
-MixMethod cheapestMixMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t size) {
+PlanMethod cheapestPlanMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t size) {
   ConvolutionShape shape = convolutionShape(plan.entries(), plan.entryCount(), sampleCount, size);
-  if (!shape.possible) return MixMethod::runs;
+  if (!shape.possible) return PlanMethod::RUNS;
   return convolutionCost(shape, sampleCount) < runsCost(plan.entryCount(), sampleCount, size)
-             ? MixMethod::convolution
-             : MixMethod::runs;
+             ? PlanMethod::CONVOLUTION
+             : PlanMethod::RUNS;
 }
 
-void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer, MixMethod method,
+void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer, PlanMethod method,
                   Checkpoint checkpoint) {
   if (!plan.anyRecorded()) return;
   plan.merge(buffer.size);
-  if (method == MixMethod::cheapest) {
-    method = cheapestMixMethod(plan, source.sampleCount, buffer.size);
+  if (method == PlanMethod::CHEAPEST) {
+    method = cheapestPlanMethod(plan, source.sampleCount, buffer.size);
   }
-  if (method != MixMethod::convolution ||
+  if (method != PlanMethod::CONVOLUTION ||
       !mixByConvolution(plan.entries(), plan.entryCount(), source, buffer, checkpoint)) {
     mixByRuns(plan.entries(), plan.entryCount(), source, buffer, checkpoint);
   }

@@ -1,10 +1,31 @@
-// Laying a recorded MixPlan into the buffer: the same cells, bit for bit, as the literal passes
-// in the order they were recorded, by the cheaper of two exact ways.
+// The fast mix: a recorded MixPlan laid into the buffer, leaving every cell, bit for bit, and the
+// position as the literal passes in the order they were recorded would leave them.
+//
+// Why this equals the literal passes, step by step in the order of the calls:
+// 1. MixPlan::recordAdd / recordSubtract keep each pass as its offset and a weight of +1 or -1.
+//    A literal pass adds (or subtracts) sample i to cell (offset + i) modulo size, modulo 2^32.
+//    Addition modulo 2^32 is associative and commutative, so neither the order of the passes nor
+//    the grouping of their additions changes a cell: each ends as its start plus one sum.
+// 2. MixPlan::merge takes every offset modulo size (an offset of o + size touches the cells that o
+//    does, in the same order) and adds up the weights of equal offsets: w passes at one offset add
+//    w times the same values, and opposite signs cancel. Only a net weight per offset is left.
+// 3. applyMixPlan lays the merged weights in by the cheaper of two exact ways:
+//    - mixByRuns (mix_runs.h) adds weight times the source in contiguous runs of cells, modulo
+//      2^32. A source longer than the loop is first folded onto it (every sample i added to place
+//      i modulo size), which only regroups the same additions.
+//    - mixByConvolution (circular_convolution.h) finds every cell's sum at once as the circular
+//      convolution of the weights with the folded source, by number-theoretic transforms: integer
+//      arithmetic modulo primes, exact. convolutionShape admits it only when every true sum lies
+//      within half the modulus (one prime, or two joined by the Chinese remainder theorem), so
+//      each residue names its true integer, whose low 32 bits are the literal wrapping sum.
+//      Otherwise, or without the memory for it, the runs do the work.
+// 4. position is set where the last recorded pass would have left it: (its offset + sampleCount)
+//    modulo size.
 //
 // Memory beside the cells (4 bytes a cell) and the source (2 bytes a sample): the plan's 16 bytes
 // a pass; the runs add 4 bytes a cell to fold a source longer than the loop; the transform adds at
-// most 8 times the cells' memory, for a moment (circular_convolution.h). Whatever extra memory
-// cannot be had beyond the plan is done without, more slowly, never with an error.
+// most 8 times the cells' memory, for a moment. Whatever extra memory cannot be had beyond the
+// plan is done without, more slowly, never with an error.
 #ifndef LOOPMIX_MIX_APPLY_MIX_PLAN_H_
 #define LOOPMIX_MIX_APPLY_MIX_PLAN_H_
 
@@ -13,20 +34,21 @@
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
 
-enum class MixMethod {
-  cheapest,     // by estimated work
-  runs,         // each offset's weight times the source, in contiguous runs
-  convolution,  // all offsets at once by transform; runs when the transform cannot be used
+// How a merged plan is laid into the cells.
+enum class PlanMethod {
+  CHEAPEST,     // by estimated work
+  RUNS,         // each offset's weight times the source, in contiguous runs
+  CONVOLUTION,  // all offsets at once by transform; runs when the transform cannot be used
 };
 
-// The method that cheapest picks for a merged plan.
-MixMethod cheapestMixMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t size);
+// The method that CHEAPEST picks for a merged plan.
+PlanMethod cheapestPlanMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t size);
 
 // Adds every recorded pass into the cells as addPass and subtractPass would, and leaves position
-// where the last of them would have: (its offset + sampleCount) modulo size. An offset at or past
-// size counts modulo size. The plan is merged (see MixPlan::merge); applying it again would add
-// the same passes again. A long application reaches checkpoint now and then (checkpoint.h).
+// where the last of them would have. An offset at or past size counts modulo size. The plan is
+// merged (see MixPlan::merge); applying it again would add the same passes again. A long
+// application reaches checkpoint now and then (checkpoint.h).
 void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer,
-                  MixMethod method = MixMethod::cheapest, Checkpoint checkpoint = nullptr);
+                  PlanMethod method = PlanMethod::CHEAPEST, Checkpoint checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_APPLY_MIX_PLAN_H_

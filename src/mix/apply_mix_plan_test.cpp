@@ -12,7 +12,7 @@ namespace {
 
 using mix_test::TestPass;
 
-enum class Offsets { random, spaced };
+enum class Offsets { random, spaced, one };
 enum class Signs { add, alternate, random };
 
 struct MixCase {
@@ -51,14 +51,21 @@ const MixCase kCases[] = {
     // The transform's length would need more than its memory allowance: runs do it.
     {"transform too large", 1025, 1025, 32767, 40000, Offsets::random, Signs::add, false, 0},
     {"no samples", 10, 0, 0, 5, Offsets::random, Signs::alternate, true, 0},
+    // Every cell's sum is 30720 * -32768 = -(p - 1) / 2, the far end of what one prime holds; one
+    // pass more and the shape takes two.
+    {"one prime at its very limit", 1000, 1000, -32768, 30720, Offsets::one, Signs::add, false, 1},
+    {"two primes one pass past it", 1000, 1000, -32768, 30721, Offsets::one, Signs::add, false, 2},
 };
 
 std::vector<TestPass> passesFor(const MixCase& c, std::mt19937& random) {
   std::vector<TestPass> passes;
   for (uint32_t pass = 1; pass <= c.passCount; ++pass) {
-    uint32_t offset = c.offsets == Offsets::random
-                          ? static_cast<uint32_t>(random() % c.size)
-                          : static_cast<uint32_t>(uint64_t{pass - 1} * c.size / c.passCount);
+    uint32_t offset = 0;
+    if (c.offsets == Offsets::random) offset = static_cast<uint32_t>(random() % c.size);
+    if (c.offsets == Offsets::spaced) {
+      offset = static_cast<uint32_t>(uint64_t{pass - 1} * c.size / c.passCount);
+    }
+    if (c.offsets == Offsets::one) offset = c.size / 3;
     bool add =
         c.signs == Signs::add || (c.signs == Signs::alternate ? pass % 2 == 1 : random() % 2 == 0);
     passes.push_back(TestPass{offset, add});
@@ -93,7 +100,7 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
     mix_test::setCells(literal, start);
     mix_test::mixLiterally(literal, source, passes);
 
-    for (MixMethod method : {MixMethod::cheapest, MixMethod::runs, MixMethod::convolution}) {
+    for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
       MixBuffer fast(c.size);
       mix_test::setCells(fast, start);
       MixPlan plan(c.passCount);
@@ -132,7 +139,7 @@ TEST(ApplyMixPlanTest, LongWorkReachesCheckpoints) {
   for (int pass = 0; pass < 20000; ++pass) {
     passes.push_back(TestPass{static_cast<uint32_t>(random() % size), pass % 2 == 0});
   }
-  for (MixMethod method : {MixMethod::runs, MixMethod::convolution}) {
+  for (PlanMethod method : {PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
     std::vector<int32_t> cells[2];
     for (Checkpoint checkpoint : {Checkpoint{nullptr}, Checkpoint{countCheckpoint}}) {
       MixBuffer buffer(size);

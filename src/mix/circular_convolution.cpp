@@ -29,8 +29,8 @@ bool productWithin(uint64_t a, uint64_t b, uint64_t c, uint64_t limit) {
 }
 
 // The residues of the weights, each at its offset (the rest zero).
-void placeWeights(uint32_t* values, uint64_t length, const MixPass* entries, uint32_t entryCount,
-                  const PrimeField& field) {
+void placeWeights(uint32_t* values, uint64_t length, const WeightedOffset* entries,
+                  uint32_t entryCount, const PrimeField& field) {
   std::fill(values, values + length, 0u);
   for (uint32_t e = 0; e < entryCount; ++e) {
     values[entries[e].offset] =
@@ -81,8 +81,8 @@ void convolveModulo(uint32_t* weights, uint32_t* folded, int log, uint32_t size,
 
 }  // namespace
 
-ConvolutionShape convolutionShape(const MixPass* entries, uint32_t entryCount, uint32_t sampleCount,
-                                  uint32_t size) {
+ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryCount,
+                                  uint32_t sampleCount, uint32_t size) {
   ConvolutionShape shape;
   if (entryCount == 0 || sampleCount == 0 || size == 0) return shape;
 
@@ -122,7 +122,7 @@ uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount) {
   return perPrime * static_cast<uint64_t>(shape.primeCount);
 }
 
-bool mixByConvolution(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
+bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
                       MixBuffer& buffer, Checkpoint checkpoint) {
   uint32_t size = buffer.size;
   ConvolutionShape shape = convolutionShape(entries, entryCount, source.sampleCount, size);

@@ -1,4 +1,5 @@
-// Laying many merged passes into the buffer at once, as one circular convolution.
+// Laying many merged passes into the buffer at once, as one circular convolution (the second of
+// the fast mix's two ways, apply_mix_plan.h).
 //
 // With f the source folded onto the buffer (f[j] = the sum of the samples i with i modulo size
 // equal to j) and c the pass weights by offset, the mix adds to cell k the sum over offsets o of
@@ -39,8 +40,8 @@ struct ConvolutionShape {
   uint64_t scratchBytes = 0;
 };
 
-ConvolutionShape convolutionShape(const MixPass* entries, uint32_t entryCount, uint32_t sampleCount,
-                                  uint32_t size);
+ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryCount,
+                                  uint32_t sampleCount, uint32_t size);
 
 // Roughly the work of a convolution of that shape, in the units of runsCost (a cell addition).
 uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount);
@@ -48,7 +49,7 @@ uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount);
 // Adds the passes (merged: offsets below size) into the cells. Returns false, the cells untouched,
 // when the transform cannot be used for them; buffer.position is not touched. checkpoint is
 // reached after every stage of the transforms and every step between them.
-bool mixByConvolution(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
+bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
                       MixBuffer& buffer, Checkpoint checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_

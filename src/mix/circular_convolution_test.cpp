@@ -10,7 +10,7 @@ struct ShapeCase {
   const char* what;
   uint32_t size;
   uint32_t sampleCount;
-  std::vector<MixPass> entries;
+  std::vector<WeightedOffset> entries;
   bool possible;
   int log;
   int primes;

@@ -1,5 +1,6 @@
 #include "mix/mix_buffer.h"
 
+#include "formats/tape_file.h"
 #include "mix/r250.h"
 #include "platform/memory.h"
 #include "platform/process.h"
@@ -35,4 +36,8 @@ void MixBuffer::subtractPass(const WaveSample& source) {
                                            static_cast<uint32_t>(int32_t{source.samples[i]}));
     position = position + 1 == size ? 0 : position + 1;
   }
+}
+
+int writeTape(const MixBuffer& buffer, platform::Stream& stream) {
+  return writeTapeCells(buffer.cells, buffer.size, buffer.loopStart, stream);
 }

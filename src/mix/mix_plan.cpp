@@ -8,10 +8,10 @@
 
 namespace {
 
-MixPass* allocateEntries(uint32_t capacity) {
-  void* block = platform::allocateZeroed(capacity, sizeof(MixPass));
+WeightedOffset* allocateEntries(uint32_t capacity) {
+  void* block = platform::allocateZeroed(capacity, sizeof(WeightedOffset));
   if (block == nullptr) platform::fatal("Insufficient memory\n");
-  return static_cast<MixPass*>(block);
+  return static_cast<WeightedOffset*>(block);
 }
 
 }  // namespace
@@ -27,13 +27,13 @@ void MixPlan::record(uint32_t offset, int64_t weight) {
     // More passes than announced: twice the room, so that recording stays O(1) on average.
     uint32_t larger = capacity_ > UINT32_MAX / 2 ? UINT32_MAX : capacity_ * 2;
     if (larger == capacity_) platform::fatal("Insufficient memory\n");
-    MixPass* grown = allocateEntries(larger);
-    std::memcpy(grown, entries_, sizeof(MixPass) * count_);
+    WeightedOffset* grown = allocateEntries(larger);
+    std::memcpy(grown, entries_, sizeof(WeightedOffset) * count_);
     platform::releaseBlock(entries_);
     entries_ = grown;
     capacity_ = larger;
   }
-  entries_[count_++] = MixPass{offset, weight};
+  entries_[count_++] = WeightedOffset{offset, weight};
   anyRecorded_ = true;
   lastOffset_ = offset;
 }
@@ -41,10 +41,10 @@ void MixPlan::record(uint32_t offset, int64_t weight) {
 void MixPlan::merge(uint32_t size) {
   for (uint32_t i = 0; i < count_; ++i) entries_[i].offset %= size;
   std::sort(entries_, entries_ + count_,
-            [](const MixPass& a, const MixPass& b) { return a.offset < b.offset; });
+            [](const WeightedOffset& a, const WeightedOffset& b) { return a.offset < b.offset; });
   uint32_t kept = 0;
   for (uint32_t i = 0; i < count_;) {
-    MixPass merged = entries_[i];
+    WeightedOffset merged = entries_[i];
     for (++i; i < count_ && entries_[i].offset == merged.offset; ++i) {
       merged.weight += entries_[i].weight;
     }

@@ -1,19 +1,14 @@
-// MixPlan: the passes of a mix, recorded as the mix stage chooses them and laid into the buffer
-// afterwards in one go (applyMixPlan).
-//
-// A pass adds the whole source into the circular buffer from its offset on, or subtracts it. The
-// cells wrap modulo 2^32, and addition modulo 2^32 is associative and commutative, so the order of
-// the passes, and how their sums are grouped, does not change a single cell: only how often each
-// offset was added, less how often it was subtracted. That lets the passes be merged per offset
-// and then laid in with far less work than one walk over the source per pass.
+// MixPlan: the passes of a mix, recorded as the mix chooses them and laid into the buffer
+// afterwards (applyMixPlan). Each pass is kept as its offset and a weight of +1 or -1; merging
+// leaves one net weight per offset. Why that changes no cell: apply_mix_plan.h.
 #ifndef LOOPMIX_MIX_MIX_PLAN_H_
 #define LOOPMIX_MIX_MIX_PLAN_H_
 
 #include <cstdint>
 
-// One offset and how many times the source is added there: +1 or -1 for a recorded pass, the net
-// count after merging.
-struct MixPass {
+// An offset and how many times the source is added there: +1 or -1 for one recorded pass, the
+// net count of all passes at that offset after merging.
+struct WeightedOffset {
   uint32_t offset;
   int64_t weight;
 };
@@ -43,7 +38,7 @@ class MixPlan {
   }
 
   uint32_t entryCount() const { return count_; }
-  const MixPass* entries() const { return entries_; }
+  const WeightedOffset* entries() const { return entries_; }
 
   // Whether any pass was recorded, and the offset of the last one (as recorded): after the literal
   // passes the buffer's position is where the last pass ended.
@@ -53,7 +48,7 @@ class MixPlan {
  private:
   void record(uint32_t offset, int64_t weight);
 
-  MixPass* entries_;
+  WeightedOffset* entries_;
   uint32_t count_ = 0;
   uint32_t capacity_;
   bool anyRecorded_ = false;

@@ -66,7 +66,7 @@ class RunsCheckpoint {
 
 }  // namespace
 
-void mixByRuns(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
+void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
                MixBuffer& buffer, Checkpoint checkpoint) {
   uint32_t size = buffer.size;
   uint32_t sampleCount = source.sampleCount;

@@ -19,7 +19,7 @@
 // Adds weight times the source into the cells for every entry (offsets below size), modulo 2^32.
 // buffer.position is not touched. checkpoint is reached between two entries about every
 // CHECKPOINT_WORK cell additions.
-void mixByRuns(const MixPass* entries, uint32_t entryCount, const WaveSample& source,
+void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
                MixBuffer& buffer, Checkpoint checkpoint = nullptr);
 
 // Roughly how many cell additions mixByRuns makes, for choosing between it and the transform.

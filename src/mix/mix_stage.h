@@ -1,16 +1,14 @@
-// The heart of a run: the source in sample mixed into a loop of destinationSize samples, left in
-// TEMP.TAP for the finish stage.
+// The mix stage of a run: the source in sample mixed into a loop of destinationSize samples, left
+// in TEMP.TAP for the finish stage.
 #ifndef LOOPMIX_MIX_MIX_STAGE_H_
 #define LOOPMIX_MIX_MIX_STAGE_H_
 
-// Runs mixTimes passes into a new MixBuffer (the keyboard polled for Escape and the progress shown
-// before each), normalises the gain, finds the loop start and writes the buffer, turned to begin
-// there, to TEMP.TAP. The buffer is released before it returns.
+// Creates the MixBuffer, mixes sample into it by the run's options (mix_engine.h), polling the
+// keyboard for Escape, and writes the buffer, turned to begin at its loop start, to TEMP.TAP. The
+// buffer is released before it returns, so it is never in memory beside the finished loop.
+//
+// The one part of the mix that knows the driver: it reads the run's options and objects and sets
+// addNextPass to what the passes left it; everything below it takes its settings as arguments.
 void mixStage();
-
-// How the passes are laid into the buffer. The literal way walks the whole source once per pass;
-// it is kept as the reference that the fast way is checked and timed against.
-enum class PassMethod { fast, literal };
-extern PassMethod passMethod;
 
 #endif  // LOOPMIX_MIX_MIX_STAGE_H_

@@ -1,0 +1,61 @@
+// PassLayer: how the passes of a mix, once their offsets are chosen, reach the buffer. Either each
+// walks the whole source as it comes, or they are recorded (MixPlan) and laid in by the fast mix
+// (apply_mix_plan.h), in batches or all at once. The cells come out the same every way.
+#ifndef LOOPMIX_MIX_PASS_LAYER_H_
+#define LOOPMIX_MIX_PASS_LAYER_H_
+
+#include <cstdint>
+
+#include "mix/checkpoint.h"
+#include "mix/mix_buffer.h"
+#include "mix/mix_plan.h"
+#include "sample/wave_sample.h"
+
+enum class LayingSchedule {
+  PASS_BY_PASS,  // the literal loop: each pass walks the whole source
+  // Recorded and laid in by runs whenever about BATCH_WORK cell additions are waiting, so that
+  // the progress shown before each pass keeps up with the work.
+  BATCHES,
+  // Recorded and laid in after the last pass, by one transform: cheaper than runs, and quick.
+  AT_ONCE,
+};
+
+// About this many cell additions (a few tens of milliseconds) make one batch.
+inline constexpr uint64_t BATCH_WORK = uint64_t{1} << 26;
+
+// The schedule for passes passes of sampleCount samples into size cells: PASS_BY_PASS when
+// literalPasses; AT_ONCE when the transform, judged for the largest sums that many passes can
+// make, costs less than runs; else BATCHES.
+LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
+                              uint32_t size);
+
+class PassLayer {
+ public:
+  // For at most passes passes of source into buffer; checkpoint is reached while recorded passes
+  // are laid in (checkpoint.h). Ends the program with "Insufficient memory" when there is no room
+  // to record the passes.
+  PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample& source, MixBuffer& buffer,
+            Checkpoint checkpoint);
+  PassLayer(const PassLayer&) = delete;
+  PassLayer& operator=(const PassLayer&) = delete;
+
+  // One pass from offset on, adding the source or subtracting it.
+  void lay(uint32_t offset, bool add);
+
+  // Lays in what is still recorded: the buffer then holds every pass, and its position is where
+  // the last one ended.
+  void finish();
+
+ private:
+  void applyRecorded();
+
+  LayingSchedule schedule_;
+  const WaveSample& source_;
+  MixBuffer& buffer_;
+  Checkpoint checkpoint_;
+  MixPlan plan_;
+  uint64_t passWork_;  // cell additions a pass costs the runs, folded
+  uint64_t pendingWork_ = 0;
+};
+
+#endif  // LOOPMIX_MIX_PASS_LAYER_H_

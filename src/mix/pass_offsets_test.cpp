@@ -1,0 +1,58 @@
+#include "mix/pass_offsets.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mix/mix_test_support.h"
+#include "mix/r250.h"
+
+namespace {
+
+std::vector<uint32_t> evenOffsets(uint32_t passes, uint32_t size) {
+  std::vector<uint32_t> offsets;
+  for (uint32_t pass = 1; pass <= passes; ++pass) offsets.push_back(evenOffset(pass, passes, size));
+  return offsets;
+}
+
+TEST(PassOffsetsTest, EvenOffsetsSpreadThePassesOverTheLoop) {
+  const struct {
+    const char* what;
+    uint32_t passes;
+    uint32_t size;
+    std::vector<uint32_t> offsets;
+  } cases[] = {
+      {"one pass starts at 0", 1, 10240, {0}},
+      {"four passes over 10240 cells", 4, 10240, {0, 2560, 5120, 7680}},
+      {"the divisions truncate", 3, 10, {0, 3, 6}},
+      {"more passes than cells", 5, 2, {0, 0, 0, 1, 1}},
+      // (pass - 1) * size passes 2^32 at the last pass: 5 * 1073741823 wraps to 1073741819.
+      {"a product that wraps",
+       6,
+       1073741823,
+       {0, 178956970, 357913941, 536870911, 715827882, 178956969}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(evenOffsets(c.passes, c.size), c.offsets) << c.what;
+  }
+}
+
+TEST(PassOffsetsTest, RandomOffsetsComeFromTheGenerator) {
+  mix_test::PinnedClock clock("7");
+  MixBuffer buffer(10240);  // seeds the generator from the clock
+  r250InitFromSeed(7);
+  std::vector<uint32_t> expected;
+  for (int pass = 0; pass < 5; ++pass) {
+    buffer.chooseRandomStart();
+    expected.push_back(buffer.position);
+  }
+  r250InitFromSeed(7);
+  for (uint32_t pass = 1; pass <= 5; ++pass) {
+    choosePassOffset(buffer, true, pass, 5);
+    EXPECT_EQ(buffer.position, expected[pass - 1]);
+  }
+  choosePassOffset(buffer, false, 2, 4);
+  EXPECT_EQ(buffer.position, 2560u);
+}
+
+}  // namespace
