@@ -13,20 +13,24 @@ seconds=$2
 jobs=${3:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 
-# target, seed folder, dictionary, longest input. A command line gets room for an argument longer
-# than a String holds (65534 characters) beside two others.
+# target, seed folder, dictionary (- for none), longest input. A command line gets room for an
+# argument longer than a String holds (65534 characters) beside two others; the mix takes a loop,
+# a source and starting cells of up to 4096 each.
 targets="wav_reader wav readers 65536
 ews_reader ews readers 65536
 tape_reader tape readers 65536
-command_line command_line command_line 65600"
+command_line command_line command_line 65600
+mix mix - 32768"
 
 run_one() {
   target=$1 seeds=$2 dict=$3 max_len=$4
-  mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs"
+  mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/logs" "$build/seeds/$seeds"
+  dictionary=
+  [ "$dict" = - ] || dictionary="-dict=$here/$dict.dict"
   # Leak checks stay on: libFuzzer reports a leak at the input that made it.
   "$build/${target}_fuzzer" "$build/corpus/$target" "$build/seeds/$seeds" \
     -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
-    -rss_limit_mb=1024 -malloc_limit_mb=64 -dict="$here/$dict.dict" \
+    -rss_limit_mb=1024 -malloc_limit_mb=64 $dictionary \
     -artifact_prefix="$build/artifacts/$target/" -print_final_stats=1 \
     >"$build/logs/$target.log" 2>&1
   echo $? >"$build/logs/$target.status"
@@ -58,7 +62,7 @@ echo "$targets" | while read -r target _; do
     tail -n 30 "$log"
   fi
 done
-for target in wav_reader ews_reader tape_reader command_line; do
+for target in wav_reader ews_reader tape_reader command_line mix; do
   [ "$(cat "$build/logs/$target.status")" -eq 0 ] || failed=1
 done
 exit $failed

@@ -1,13 +1,12 @@
 // libFuzzer target: readTape on any bytes. Beside what every reader must do: a whole file leaves
 // as many samples as its length field promises records, and one more, the closing sample, which
-// repeats the first; a loop written from those samples by writeTape is read back the same.
+// repeats the first; a loop written from those samples by writeTapeCells is read back the same.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "formats/little_endian.h"
 #include "formats/tape_file.h"
-#include "mix/mix_buffer.h"
 #include "platform/memory_stream.h"
 #include "reader_oracle.h"
 
@@ -17,13 +16,13 @@ namespace {
 
 // The records of a TAPE file whose every cell has sample k in its upper half.
 std::vector<uint8_t> tapeOf(const WaveSample& sample) {
-  MixBuffer buffer(sample.sampleCount - 1);
-  for (uint32_t k = 0; k < buffer.size; ++k) {
-    buffer.cells[k] =
-        static_cast<int32_t>(static_cast<uint32_t>(uint16_t(sample.samples[k])) << 16);
+  std::vector<int32_t> cells(sample.sampleCount - 1);
+  for (uint32_t k = 0; k < cells.size(); ++k) {
+    cells[k] = static_cast<int32_t>(static_cast<uint32_t>(uint16_t(sample.samples[k])) << 16);
   }
   platform::MemoryStream stream;
-  require(writeTape(buffer, stream) == 1, "a write to memory succeeds");
+  require(writeTapeCells(cells.data(), static_cast<uint32_t>(cells.size()), 0, stream) == 1,
+          "a write to memory succeeds");
   return stream.bytes();
 }
 

@@ -1,0 +1,107 @@
+// libFuzzer target: the fast mix against the literal passes. The input chooses a loop size, a
+// source, starting cells and a list of passes (offsets of any 32-bit value, each adding or
+// subtracting, some repeated many times at one offset so that the sums need two primes or leave
+// the transform's exact range); every way of laying the recorded passes in must leave every cell
+// and the position as the passes laid in one by one do.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "mix/apply_mix_plan.h"
+#include "mix/mix_buffer.h"
+#include "mix/mix_plan.h"
+#include "sample/wave_sample.h"
+
+using fuzzing::require;
+
+namespace {
+
+// Bounds that keep the literal passes, the reference, at a few million cell steps an input.
+constexpr uint32_t MAX_SIZE = 4096;
+constexpr uint32_t MAX_SAMPLES = 4096;
+constexpr uint32_t MAX_LITERAL_STEPS = 4000000;
+constexpr size_t MAX_PASSES = 100000;  // 16 bytes each in the plan
+
+struct Pass {
+  uint32_t offset;  // as recorded; the literal pass starts at offset modulo size
+  bool add;
+};
+
+int16_t nextSample(FuzzedDataProvider& input, uint8_t style) {
+  switch (style % 4) {
+    case 0:
+      return input.ConsumeIntegral<int16_t>();
+    case 1:  // the extremes, where the sums are largest
+      return input.ConsumeBool() ? int16_t{32767} : int16_t{-32768};
+    case 2:
+      return int16_t{-32768};
+    default:
+      return input.ConsumeIntegralInRange<int16_t>(-3, 3);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider input(data, size);
+  const uint32_t cells = input.ConsumeIntegralInRange<uint32_t>(1, MAX_SIZE);
+  const uint32_t sampleCount = input.ConsumeIntegralInRange<uint32_t>(0, MAX_SAMPLES);
+  const uint8_t style = input.ConsumeIntegral<uint8_t>();
+  const bool filledCells = input.ConsumeBool();
+
+  WaveSample source;
+  if (sampleCount > 0) {
+    source.allocate(sampleCount);
+    for (uint32_t i = 0; i < sampleCount; ++i) source.samples[i] = nextSample(input, style);
+  }
+  std::vector<int32_t> start(cells, 0);
+  if (filledCells) {
+    for (int32_t& cell : start) cell = input.ConsumeIntegral<int32_t>();
+  }
+
+  std::vector<Pass> passes;
+  const size_t stepsPerPass = sampleCount > 0 ? sampleCount : 1;
+  auto roomForOneMore = [&] {
+    return passes.size() < MAX_PASSES && (passes.size() + 1) * stepsPerPass <= MAX_LITERAL_STEPS;
+  };
+  while (input.remaining_bytes() > 0 && roomForOneMore()) {
+    Pass pass{input.ConsumeIntegral<uint32_t>(), input.ConsumeBool()};
+    if (!filledCells || input.ConsumeBool()) pass.offset %= cells;
+    uint32_t repeats = input.ConsumeIntegralInRange<uint32_t>(1, 2000);
+    for (uint32_t r = 0; r < repeats && roomForOneMore(); ++r) passes.push_back(pass);
+  }
+
+  MixBuffer literal(cells);
+  for (uint32_t i = 0; i < cells; ++i) literal.cells[i] = start[i];
+  for (const Pass& pass : passes) {
+    literal.position = pass.offset % cells;
+    if (pass.add) {
+      literal.addPass(source);
+    } else {
+      literal.subtractPass(source);
+    }
+  }
+
+  for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
+    MixBuffer fast(cells);
+    for (uint32_t i = 0; i < cells; ++i) fast.cells[i] = start[i];
+    fast.position = literal.position;  // an empty plan leaves it as it was
+    MixPlan plan(static_cast<uint32_t>(passes.size()));
+    for (const Pass& pass : passes) {
+      if (pass.add) {
+        plan.recordAdd(pass.offset);
+      } else {
+        plan.recordSubtract(pass.offset);
+      }
+    }
+    applyMixPlan(plan, source, fast, method);
+    for (uint32_t i = 0; i < cells; ++i) {
+      require(fast.cells[i] == literal.cells[i], "the fast mix leaves every cell as the passes do");
+    }
+    require(fast.position == literal.position, "the fast mix leaves the position as the passes do");
+  }
+  return 0;
+}
