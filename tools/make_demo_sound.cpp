@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kRate = 44100;
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr size_t kTableSize = 4096;
+constexpr uint32_t RATE = 44100;
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
+constexpr size_t TABLE_SIZE = 4096;
 
 void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -26,17 +26,17 @@ void putLE(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 void putId(std::vector<uint8_t>& out, const char* id) { out.insert(out.end(), id, id + 4); }
 
 // One cycle of a sawtooth from its first eight harmonics, soft enough not to alias badly.
-std::array<double, kTableSize + 1> sawTable() {
-  std::array<double, kTableSize + 1> table{};
-  for (size_t i = 0; i <= kTableSize; ++i) {
-    double phase = static_cast<double>(i) / kTableSize;
-    for (int h = 1; h <= 8; ++h) table[i] += std::sin(kTwoPi * h * phase) / h;
+std::array<double, TABLE_SIZE + 1> sawTable() {
+  std::array<double, TABLE_SIZE + 1> table{};
+  for (size_t i = 0; i <= TABLE_SIZE; ++i) {
+    double phase = static_cast<double>(i) / TABLE_SIZE;
+    for (int h = 1; h <= 8; ++h) table[i] += std::sin(TWO_PI * h * phase) / h;
   }
   return table;
 }
 
-double lookup(const std::array<double, kTableSize + 1>& table, double phase) {
-  double position = (phase - std::floor(phase)) * kTableSize;
+double lookup(const std::array<double, TABLE_SIZE + 1>& table, double phase) {
+  double position = (phase - std::floor(phase)) * TABLE_SIZE;
   size_t index = static_cast<size_t>(position);
   double fraction = position - static_cast<double>(index);
   return table[index] + fraction * (table[index + 1] - table[index]);
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: SECONDS must be up to 3600 and CHANNELS 1 or 2\n", argv[0]);
     return 2;
   }
-  const uint32_t frames = static_cast<uint32_t>(kRate * seconds);
+  const uint32_t frames = static_cast<uint32_t>(RATE * seconds);
   const auto saw = sawTable();
   // A minor chord; each voice is two oscillators detuned apart, one for each side.
   const double voices[] = {110.0, 130.81, 164.81};
@@ -66,18 +66,18 @@ int main(int argc, char** argv) {
   double lowLeft = 0.0;
   double lowRight = 0.0;
   for (uint32_t n = 0; n < frames; ++n) {
-    double t = static_cast<double>(n) / kRate;
+    double t = static_cast<double>(n) / RATE;
     double left = 0.0;
     double right = 0.0;
     for (int v = 0; v < 3; ++v) {
       // Each voice swells at its own slow rate, so the chord's balance keeps moving.
-      double swell = 0.6 + 0.4 * std::sin(kTwoPi * (0.21 + 0.13 * v) * t + v);
+      double swell = 0.6 + 0.4 * std::sin(TWO_PI * (0.21 + 0.13 * v) * t + v);
       left += swell * lookup(saw, voices[v] * detune[0] * t);
       right += swell * lookup(saw, voices[v] * detune[1] * t);
     }
     // A one-pole low-pass whose cut-off sweeps between about 300 Hz and 3 kHz.
-    double cutoff = 300.0 + 2700.0 * (0.5 + 0.5 * std::sin(kTwoPi * 0.25 * t));
-    double k = 1.0 - std::exp(-kTwoPi * cutoff / kRate);
+    double cutoff = 300.0 + 2700.0 * (0.5 + 0.5 * std::sin(TWO_PI * 0.25 * t));
+    double k = 1.0 - std::exp(-TWO_PI * cutoff / RATE);
     lowLeft += k * (left - lowLeft);
     lowRight += k * (right - lowRight);
     // Short fades at both ends so the source itself does not click.
@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
   putLE(header, 16, 4);
   putLE(header, 1, 2);  // PCM
   putLE(header, channels, 2);
-  putLE(header, kRate, 4);
-  putLE(header, kRate * channels * 2u, 4);
+  putLE(header, RATE, 4);
+  putLE(header, RATE * channels * 2u, 4);
   putLE(header, channels * 2u, 2);
   putLE(header, 16, 2);
   putId(header, "data");

@@ -14,8 +14,8 @@ namespace {
 
 // The largest numbers the options take. A loop of more samples would not fit the length field of
 // the intermediate file (four bytes a sample in 32 bits); more mix times do not fit the setting.
-constexpr uint64_t kMaxMixTimes = 65535;
-constexpr uint64_t kMaxDestinationSize = 0x3FFFFFFF;
+constexpr uint64_t MAX_MIX_TIMES = 65535;
+constexpr uint64_t MAX_DESTINATION_SIZE = 0x3FFFFFFF;
 
 // An extension other than ".EWS" (compared byte for byte, so only the uppercasing before makes
 // ".ews" count) is replaced by ".WAV" and the name put together again. False when the new name
@@ -54,9 +54,9 @@ bool readOption(const String& option) {
       zeroCorrection = 0;
       return true;
     case 'T':
-      return readNumber(option, kMaxMixTimes, &mixTimes);
+      return readNumber(option, MAX_MIX_TIMES, &mixTimes);
     case 'S':
-      return readNumber(option, kMaxDestinationSize, &destinationSize);
+      return readNumber(option, MAX_DESTINATION_SIZE, &destinationSize);
     default:  // any other letter, or none
       return false;
   }
@@ -69,7 +69,7 @@ bool readCommandLine(int argumentCount, const char* const* arguments) {
   bool syntaxError = false;
   for (int i = 1; i < argumentCount; ++i) {
     std::string_view text(arguments[i]);
-    if (text.size() > String::kMaxLength) {
+    if (text.size() > String::MAX_LENGTH) {
       syntaxError = true;
       continue;
     }

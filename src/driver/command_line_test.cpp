@@ -37,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Settings& s) {
 
 // The settings are constant-initialized, so this copy, made while the test program starts, holds
 // the values that a run begins with.
-const Settings kAtProgramStart = current();
+const Settings AT_PROGRAM_START = current();
 
 class CommandLineTest : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class CommandLineTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineTest, SettingsStartAtTheirInitialValues) {
-  EXPECT_EQ(kAtProgramStart, Settings{});
+  EXPECT_EQ(AT_PROGRAM_START, Settings{});
   EXPECT_EQ(current(), Settings{});  // and reset brings them back
   EXPECT_EQ(source.path.chars, nullptr);
   EXPECT_EQ(destination.path.chars, nullptr);
@@ -166,10 +166,10 @@ TEST_F(CommandLineTest, SyntaxErrors) {
       {"in", "out", "/T=99999999999999999999999"},
       {"in", "out", "M"},
       {"in", "out", ""},
-      {std::string(String::kMaxLength + 1, 'a'), "out"},
-      {"in", "out", "/M" + std::string(String::kMaxLength - 1, 'x')},
+      {std::string(String::MAX_LENGTH + 1, 'a'), "out"},
+      {"in", "out", "/M" + std::string(String::MAX_LENGTH - 1, 'x')},
       // The extension rule would make the name longer than a String holds.
-      {std::string(String::kMaxLength - 3, 'a'), "out"},
+      {std::string(String::MAX_LENGTH - 3, 'a'), "out"},
   };
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments).substr(0, 80));
@@ -179,11 +179,11 @@ TEST_F(CommandLineTest, SyntaxErrors) {
 }
 
 TEST_F(CommandLineTest, LongestNamesThatFit) {
-  std::string ews(String::kMaxLength - 4, 'a');
-  std::string wav(String::kMaxLength - 4, 'b');
+  std::string ews(String::MAX_LENGTH - 4, 'a');
+  std::string wav(String::MAX_LENGTH - 4, 'b');
   ASSERT_TRUE(read({ews + ".ews", wav}));
-  EXPECT_EQ(source.path.length, String::kMaxLength);
-  EXPECT_EQ(destination.path.length, String::kMaxLength);
+  EXPECT_EQ(source.path.length, String::MAX_LENGTH);
+  EXPECT_EQ(destination.path.length, String::MAX_LENGTH);
   EXPECT_EQ(destination.ext.view(), ".WAV");
 }
 
@@ -198,7 +198,7 @@ TEST_F(CommandLineTest, AnArgumentWithoutSlashEndsTheLine) {
   EXPECT_EQ(source.path.view(), "A.WAV");
   EXPECT_EQ(destination.path.view(), "B.WAV");
   EXPECT_EQ(memoryInfo, 0);
-  EXPECT_EQ(mixTimes, kDefaultMixTimes);
+  EXPECT_EQ(mixTimes, DEFAULT_MIX_TIMES);
 }
 
 TEST_F(CommandLineTest, FewerThanTwoArgumentsAreNotLookedAt) {

@@ -14,7 +14,7 @@
 #include "platform/process.h"
 
 void finishStage() {
-  currentFile = platform::openForReading(kTemporaryFileName);
+  currentFile = platform::openForReading(TEMPORARY_FILE_NAME);
   if (!currentFile) platform::fatal("Unable to open TEMP.TAP\n");
   int tape = readTape(sample, *currentFile);
   currentFile.reset();

@@ -14,7 +14,7 @@
 #include "text/path_name.h"
 
 // The intermediate file of the mix, in the current directory.
-inline constexpr std::string_view kTemporaryFileName = "TEMP.TAP";
+inline constexpr std::string_view TEMPORARY_FILE_NAME = "TEMP.TAP";
 
 // The first and the second argument, uppercased and with their extension settled. Their path is
 // the name under which the file is opened and that the messages show.

@@ -3,8 +3,8 @@
 int16_t sourceIsWav = 0;
 int16_t destinationIsWav = 0;
 int16_t addNextPass = 1;
-uint16_t mixTimes = kDefaultMixTimes;
-uint32_t destinationSize = kDefaultDestinationSize;
+uint16_t mixTimes = DEFAULT_MIX_TIMES;
+uint32_t destinationSize = DEFAULT_DESTINATION_SIZE;
 int16_t randomMixing = 1;
 int16_t zeroCorrection = 1;
 int16_t memoryInfo = 0;
@@ -14,8 +14,8 @@ void resetRunOptions() {
   sourceIsWav = 0;
   destinationIsWav = 0;
   addNextPass = 1;
-  mixTimes = kDefaultMixTimes;
-  destinationSize = kDefaultDestinationSize;
+  mixTimes = DEFAULT_MIX_TIMES;
+  destinationSize = DEFAULT_DESTINATION_SIZE;
   randomMixing = 1;
   zeroCorrection = 1;
   memoryInfo = 0;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t kDefaultMixTimes = 100;
-inline constexpr uint32_t kDefaultDestinationSize = 10240;
+inline constexpr uint16_t DEFAULT_MIX_TIMES = 100;
+inline constexpr uint32_t DEFAULT_DESTINATION_SIZE = 10240;
 
 extern int16_t sourceIsWav;       // the source's extension is not ".EWS"
 extern int16_t destinationIsWav;  // the destination's extension is not ".EWS"

@@ -14,6 +14,6 @@ void runSequence() {
   mixStage();
   finishStage();
   // The loop is written; the intermediate file has done its work.
-  platform::removeFile(kTemporaryFileName);
+  platform::removeFile(TEMPORARY_FILE_NAME);
   platform::releaseWorkingDirectory();
 }

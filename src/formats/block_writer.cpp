@@ -1,7 +1,7 @@
 #include "formats/block_writer.h"
 
 BlockWriter::BlockWriter(platform::Stream& stream)
-    : stream_(stream), block_(new uint8_t[kBlockBytes]) {}
+    : stream_(stream), block_(new uint8_t[BLOCK_BYTES]) {}
 
 void BlockWriter::putSamples(const int16_t* samples, uint32_t count) {
   for (uint32_t i = 0; i < count; ++i) put16(static_cast<uint16_t>(samples[i]));

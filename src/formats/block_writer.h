@@ -12,7 +12,7 @@
 
 class BlockWriter {
  public:
-  static constexpr uint32_t kBlockBytes = 64 * 1024;
+  static constexpr uint32_t BLOCK_BYTES = 64 * 1024;
 
   explicit BlockWriter(platform::Stream& stream);
   BlockWriter(const BlockWriter&) = delete;
@@ -21,13 +21,13 @@ class BlockWriter {
   void putId(const char* id) { put32(idValue(id)); }
 
   void put16(uint16_t value) {
-    if (used_ + 2 > kBlockBytes) writeBlock();
+    if (used_ + 2 > BLOCK_BYTES) writeBlock();
     encodeLE16(block_.get() + used_, value);
     used_ += 2;
   }
 
   void put32(uint32_t value) {
-    if (used_ + 4 > kBlockBytes) writeBlock();
+    if (used_ + 4 > BLOCK_BYTES) writeBlock();
     encodeLE32(block_.get() + used_, value);
     used_ += 4;
   }

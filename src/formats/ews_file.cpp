@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr FrameFormat kEwsSamples{SampleEncoding::kSigned16, 1};
+constexpr FrameFormat EWS_SAMPLES{SampleEncoding::SIGNED_16, 1};
 
 static_assert(EWS_PARM_SIZE == 278 && EWS_BODY_OFFSET == 294 && EWS_SAMPLES_OFFSET == 302);
 
@@ -36,7 +36,7 @@ int readEws(WaveSample& sample, platform::Stream& stream) {
       readParameters(sample.parameters, stream);
     } else if (matchesId(chunk, EWS_BODY_ID)) {
       // A length past the end of the file (a file cut short) brings the whole samples there.
-      if (readSampleChunk(sample, stream, length, kEwsSamples).frames > 0) result = 1;
+      if (readSampleChunk(sample, stream, length, EWS_SAMPLES).frames > 0) result = 1;
     } else {
       // Forward by the unsigned length; a huge one ends the walk at the end of the file.
       stream.skip(length);

@@ -17,9 +17,9 @@
 #include <cstdint>
 
 enum class SampleEncoding {
-  kUnsigned8,     // WAV 8-bit PCM: 128 is silence
-  kSigned16,      // WAV 16-bit PCM, EWS samples
-  kAccumulator32  // TAPE records: a signed 32-bit mix cell
+  UNSIGNED_8,     // WAV 8-bit PCM: 128 is silence
+  SIGNED_16,      // WAV 16-bit PCM, EWS samples
+  ACCUMULATOR_32  // TAPE records: a signed 32-bit mix cell
 };
 
 struct FrameFormat {

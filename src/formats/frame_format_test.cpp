@@ -12,9 +12,9 @@ using test_support::Bytes;
 using test_support::le16s;
 using test_support::le32s;
 
-constexpr SampleEncoding kU8 = SampleEncoding::kUnsigned8;
-constexpr SampleEncoding kS16 = SampleEncoding::kSigned16;
-constexpr SampleEncoding kAcc = SampleEncoding::kAccumulator32;
+constexpr SampleEncoding U8 = SampleEncoding::UNSIGNED_8;
+constexpr SampleEncoding S16 = SampleEncoding::SIGNED_16;
+constexpr SampleEncoding ACC = SampleEncoding::ACCUMULATOR_32;
 
 struct DecodeCase {
   const char* what;
@@ -33,29 +33,26 @@ std::vector<int16_t> decoded(const FrameFormat& format, const Bytes& bytes) {
 TEST(FrameFormat, DecodesEachEncodingByTheAveragingRule) {
   const DecodeCase cases[] = {
       {"8-bit mono: 128 is silence, scaled by 256",
-       {kU8, 1},
+       {U8, 1},
        {0, 128, 255, 127},
        {-32768, 0, 32512, -256}},
-      {"8-bit stereo (118, 108): (-10 - 20) / 2 = -15, then * 256", {kU8, 2}, {118, 108}, {-3840}},
+      {"8-bit stereo (118, 108): (-10 - 20) / 2 = -15, then * 256", {U8, 2}, {118, 108}, {-3840}},
       {"8-bit stereo (127, 128): -1 / 2 truncates to 0 before the scaling",
-       {kU8, 2},
+       {U8, 2},
        {127, 128},
        {0}},
-      {"8-bit, three channels of 127: -3 / 3 = -1", {kU8, 3}, {127, 127, 127}, {-256}},
-      {"8-bit stereo extremes", {kU8, 2}, {0, 0, 255, 255}, {-32768, 32512}},
+      {"8-bit, three channels of 127: -3 / 3 = -1", {U8, 3}, {127, 127, 127}, {-256}},
+      {"8-bit stereo extremes", {U8, 2}, {0, 0, 255, 255}, {-32768, 32512}},
       {"16-bit mono passes unchanged",
-       {kS16, 1},
+       {S16, 1},
        le16s({-32768, -1, 0, 1, 32767}),
        {-32768, -1, 0, 1, 32767}},
-      {"16-bit stereo (-3, 0): -3 / 2 truncates toward zero", {kS16, 2}, le16s({-3, 0}), {-1}},
-      {"16-bit stereo (32767, 32767): the sum is 32-bit",
-       {kS16, 2},
-       le16s({32767, 32767}),
-       {32767}},
-      {"16-bit stereo (-32768, -32768)", {kS16, 2}, le16s({-32768, -32768}), {-32768}},
-      {"16-bit, three channels", {kS16, 3}, le16s({100, 200, 301, -100, -200, -301}), {200, -200}},
+      {"16-bit stereo (-3, 0): -3 / 2 truncates toward zero", {S16, 2}, le16s({-3, 0}), {-1}},
+      {"16-bit stereo (32767, 32767): the sum is 32-bit", {S16, 2}, le16s({32767, 32767}), {32767}},
+      {"16-bit stereo (-32768, -32768)", {S16, 2}, le16s({-32768, -32768}), {-32768}},
+      {"16-bit, three channels", {S16, 3}, le16s({100, 200, 301, -100, -200, -301}), {200, -200}},
       {"accumulator: the upper 16 bits, rounded toward minus infinity",
-       {kAcc, 1},
+       {ACC, 1},
        le32s({0x7FFFFFFF, INT32_MIN, -1, 65535, -65537, 0x00010000}),
        {32767, -32768, -1, 0, -2, 1}},
   };
@@ -67,8 +64,8 @@ TEST(FrameFormat, DecodesEachEncodingByTheAveragingRule) {
 
 TEST(FrameFormat, SumsWideFramesIn32Bits) {
   // 257 channels of byte 0 sum to -32896, beyond 16 bits; the average is still -128.
-  EXPECT_EQ(decoded({kU8, 257}, Bytes(257, 0)), std::vector<int16_t>{-32768});
-  EXPECT_EQ(decoded({kU8, 300}, Bytes(300, 255)), std::vector<int16_t>{32512});
+  EXPECT_EQ(decoded({U8, 257}, Bytes(257, 0)), std::vector<int16_t>{-32768});
+  EXPECT_EQ(decoded({U8, 300}, Bytes(300, 255)), std::vector<int16_t>{32512});
   // The widest frame there is: 65535 channels of -32768 or of 32767.
   Bytes lowest;
   Bytes highest;
@@ -76,16 +73,16 @@ TEST(FrameFormat, SumsWideFramesIn32Bits) {
     lowest.insert(lowest.end(), {0x00, 0x80});
     highest.insert(highest.end(), {0xFF, 0x7F});
   }
-  EXPECT_EQ(decoded({kS16, 65535}, lowest), std::vector<int16_t>{-32768});
-  EXPECT_EQ(decoded({kS16, 65535}, highest), std::vector<int16_t>{32767});
+  EXPECT_EQ(decoded({S16, 65535}, lowest), std::vector<int16_t>{-32768});
+  EXPECT_EQ(decoded({S16, 65535}, highest), std::vector<int16_t>{32767});
 }
 
 TEST(FrameFormat, FrameSizeComesFromChannelsAndEncoding) {
-  EXPECT_EQ((FrameFormat{kU8, 1}.frameBytes()), 1u);
-  EXPECT_EQ((FrameFormat{kU8, 6}.frameBytes()), 6u);
-  EXPECT_EQ((FrameFormat{kS16, 1}.frameBytes()), 2u);
-  EXPECT_EQ((FrameFormat{kS16, 65535}.frameBytes()), 131070u);
-  EXPECT_EQ((FrameFormat{kAcc, 1}.frameBytes()), 4u);
+  EXPECT_EQ((FrameFormat{U8, 1}.frameBytes()), 1u);
+  EXPECT_EQ((FrameFormat{U8, 6}.frameBytes()), 6u);
+  EXPECT_EQ((FrameFormat{S16, 1}.frameBytes()), 2u);
+  EXPECT_EQ((FrameFormat{S16, 65535}.frameBytes()), 131070u);
+  EXPECT_EQ((FrameFormat{ACC, 1}.frameBytes()), 4u);
 }
 
 }  // namespace

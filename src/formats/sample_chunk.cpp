@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint32_t kBlockBytes = 64 * 1024;
+constexpr uint32_t BLOCK_BYTES = 64 * 1024;
 
 // Samples gathered before their number is known: one block that doubles when it is full, up to
 // the number the chunk promises.
@@ -58,7 +58,7 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
   if (wanted == 0) return result;
 
   // A block holds whole frames, at least one even when a frame is larger than 64 KiB.
-  const uint32_t blockFrames = std::max(1u, kBlockBytes / frameBytes);
+  const uint32_t blockFrames = std::max(1u, BLOCK_BYTES / frameBytes);
   std::unique_ptr<uint8_t[]> block(new uint8_t[std::min(wanted, blockFrames) * frameBytes]);
   SampleStore store;
   int16_t* direct = nullptr;  // the sample's own array, once allocated for a known size

@@ -19,8 +19,8 @@ using test_support::Source;
 using test_support::sourceName;
 using test_support::streamOf;
 
-constexpr FrameFormat kMono16{SampleEncoding::kSigned16, 1};
-constexpr FrameFormat kStereo16{SampleEncoding::kSigned16, 2};
+constexpr FrameFormat MONO_16{SampleEncoding::SIGNED_16, 1};
+constexpr FrameFormat STEREO_16{SampleEncoding::SIGNED_16, 2};
 
 // Every rule holds alike for a file, whose size is known, and for a pipe, whose size is not.
 class SampleChunk : public testing::TestWithParam<Source> {};
@@ -53,7 +53,7 @@ TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
     SCOPED_TRACE(c.what);
     WaveSample sample;
     auto stream = streamOf(c.bytes, GetParam());
-    ChunkRead read = readSampleChunk(sample, *stream, c.length, kMono16);
+    ChunkRead read = readSampleChunk(sample, *stream, c.length, MONO_16);
     EXPECT_EQ(read.frames, c.samples.size());
     EXPECT_EQ(samplesOf(sample), c.samples);
     EXPECT_EQ(read.bytesRead, GetParam() == Source::kFile ? c.bytesRead : c.bytesReadFromPipe);
@@ -78,7 +78,7 @@ TEST_P(SampleChunk, AChunkWithoutAWholeFrameLeavesTheEarlierSamples) {
     WaveSample sample;
     setSamples(sample, {5, 6});
     auto stream = streamOf(c.bytes, GetParam());
-    ChunkRead read = readSampleChunk(sample, *stream, c.length, kStereo16);
+    ChunkRead read = readSampleChunk(sample, *stream, c.length, STEREO_16);
     EXPECT_EQ(read.frames, 0u);
     EXPECT_EQ(samplesOf(sample), (std::vector<int16_t>{5, 6}));
   }
@@ -87,7 +87,7 @@ TEST_P(SampleChunk, AChunkWithoutAWholeFrameLeavesTheEarlierSamples) {
 TEST_P(SampleChunk, TrailingSamplesFollowTheFramesAsZeros) {
   WaveSample sample;
   auto stream = streamOf(le16s({4, 5, 6, 7}), GetParam());
-  ChunkRead read = readSampleChunk(sample, *stream, 100, kStereo16, 1);
+  ChunkRead read = readSampleChunk(sample, *stream, 100, STEREO_16, 1);
   EXPECT_EQ(read.frames, 2u);
   EXPECT_EQ(samplesOf(sample), (std::vector<int16_t>{4, 6, 0}));
 }
@@ -98,7 +98,7 @@ TEST_P(SampleChunk, ReadsLargeChunksAcrossBlocks) {
   const Bytes bytes = le16s(expected);
   WaveSample sample;
   auto stream = streamOf(bytes, GetParam());
-  ChunkRead read = readSampleChunk(sample, *stream, 0xFFFFFFFF, kMono16);
+  ChunkRead read = readSampleChunk(sample, *stream, 0xFFFFFFFF, MONO_16);
   EXPECT_EQ(read.frames, expected.size());
   EXPECT_EQ(sample.sampleCount, expected.size());
   EXPECT_EQ(samplesOf(sample), expected);
@@ -106,7 +106,7 @@ TEST_P(SampleChunk, ReadsLargeChunksAcrossBlocks) {
 
 TEST_P(SampleChunk, FramesThatDoNotDivideABlockStayWhole) {
   // Frames of 6 bytes do not divide 64 KiB; frames of 131070 bytes do not fit one.
-  const FrameFormat sixChannels{SampleEncoding::kUnsigned8, 6};
+  const FrameFormat sixChannels{SampleEncoding::UNSIGNED_8, 6};
   Bytes bytes;
   for (uint32_t frame = 0; frame < 30000; ++frame) {
     for (int c = 0; c < 6; ++c) bytes.push_back(static_cast<uint8_t>(frame % 256));
@@ -118,7 +118,7 @@ TEST_P(SampleChunk, FramesThatDoNotDivideABlockStayWhole) {
     EXPECT_EQ(sample.samples[frame], (static_cast<int>(frame % 256) - 128) * 256) << frame;
   }
 
-  const FrameFormat widest{SampleEncoding::kSigned16, 65535};
+  const FrameFormat widest{SampleEncoding::SIGNED_16, 65535};
   Bytes frames(2 * 131070 + 5, 0);
   for (size_t i = 131070; i < 2 * 131070; i += 2) frames[i + 1] = 0x01;  // frame 1: all 256
   WaveSample wide;
@@ -149,7 +149,7 @@ TEST(SampleChunkOfAShrunkFile, KeepsOnlyTheFramesThatCame) {
   const Bytes bytes = le16s(expected);
   ShrunkFile stream(bytes, 1000000);
   WaveSample sample;
-  ChunkRead read = readSampleChunk(sample, stream, 0xFFFFFFFF, kMono16, 1);
+  ChunkRead read = readSampleChunk(sample, stream, 0xFFFFFFFF, MONO_16, 1);
   EXPECT_EQ(read.frames, 40000u);
   ASSERT_EQ(sample.sampleCount, 40001u);
   EXPECT_EQ(std::vector<int16_t>(sample.samples, sample.samples + 40000), expected);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kMaxPeriod = 255.0;
+constexpr double MAX_PERIOD = 255.0;
 
 // floor(clock / divisor + 0.5) in double precision; divisor is not 0.
 double roundedQuotient(uint32_t divisor) {
@@ -14,10 +14,10 @@ double roundedQuotient(uint32_t divisor) {
 }  // namespace
 
 uint8_t periodFromRate(uint32_t rateHz) {
-  if (rateHz == 0) return static_cast<uint8_t>(kMaxPeriod);
+  if (rateHz == 0) return static_cast<uint8_t>(MAX_PERIOD);
   double period = roundedQuotient(rateHz);
   if (period < 1.0) return 1;
-  if (period > kMaxPeriod) return static_cast<uint8_t>(kMaxPeriod);
+  if (period > MAX_PERIOD) return static_cast<uint8_t>(MAX_PERIOD);
   return static_cast<uint8_t>(period);
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr FrameFormat kTapeRecords{SampleEncoding::kAccumulator32, 1};
+constexpr FrameFormat TAPE_RECORDS{SampleEncoding::ACCUMULATOR_32, 1};
 
 void putCells(BlockWriter& out, const int32_t* cells, uint32_t from, uint32_t to) {
   for (uint32_t i = from; i < to; ++i) out.put32(static_cast<uint32_t>(cells[i]));
@@ -32,7 +32,7 @@ int readTape(WaveSample& sample, platform::Stream& stream) {
   const uint32_t length = decodeLE32(header + ID_SIZE);
   const uint32_t records = length / TAPE_RECORD_SIZE;
   // One more sample than records: the closing sample.
-  const ChunkRead read = readSampleChunk(sample, stream, length, kTapeRecords, 1);
+  const ChunkRead read = readSampleChunk(sample, stream, length, TAPE_RECORDS, 1);
   if (read.frames == 0) {
     if (records > 0) return TAPE_SHORT;
     sample.allocate(1);  // no records: sample 0 is 0, its own closing sample

@@ -16,7 +16,7 @@ struct DataLayout {
   bool decodable() const { return channels != 0 && (bitsPerSample == 8 || bitsPerSample == 16); }
 
   FrameFormat frames() const {
-    return {bitsPerSample == 8 ? SampleEncoding::kUnsigned8 : SampleEncoding::kSigned16, channels};
+    return {bitsPerSample == 8 ? SampleEncoding::UNSIGNED_8 : SampleEncoding::SIGNED_16, channels};
   }
 };
 

@@ -28,7 +28,7 @@ using test_support::setSamples;
 using test_support::streamOf;
 using test_support::wavFile;
 
-constexpr uint16_t kDefaultPeriodWord = 0x1500;
+constexpr uint16_t DEFAULT_PERIOD_WORD = 0x1500;
 
 Bytes bytesAt(const Bytes& file, size_t offset, size_t count) {
   return cutTo(Bytes(file.begin() + static_cast<std::ptrdiff_t>(offset), file.end()), count);
@@ -147,7 +147,7 @@ TEST(WavReader, RejectsWhatIsNotARiffWaveFileAndLeavesTheSample) {
     ReadResult read = readWith(readWav, c.file);
     EXPECT_EQ(read.result, 0);
     EXPECT_EQ(samplesOf(*read.sample), EARLIER_SAMPLES);
-    EXPECT_EQ(read.sample->parameters.words[PARAM_SAMPLE_PERIOD], kDefaultPeriodWord);
+    EXPECT_EQ(read.sample->parameters.words[PARAM_SAMPLE_PERIOD], DEFAULT_PERIOD_WORD);
   }
 }
 

@@ -31,7 +31,7 @@ using test_support::Source;
 using test_support::sourceName;
 using test_support::wavFile;
 
-constexpr uint16_t kDefaultPeriodWord = 0x1500;
+constexpr uint16_t DEFAULT_PERIOD_WORD = 0x1500;
 
 class WavWalk : public testing::TestWithParam<Source> {};
 INSTANTIATE_TEST_SUITE_P(FileAndPipe, WavWalk, testing::Values(Source::kFile, Source::kPipe),
@@ -214,7 +214,7 @@ TEST_P(WavWalk, HandlesOddFmtChunks) {
        wavFile({fmtChunk(3, 1, 8000, 32), data}),
        0,
        {5, 6},
-       kDefaultPeriodWord},
+       DEFAULT_PERIOD_WORD},
       {"... even after decoded data",
        wavFile({fmtChunk(1, 1, 8000, 16), data, fmtChunk(0xFFFE, 1, 44100, 16),
                 chunk("data", le16s({3}))}),
@@ -240,12 +240,12 @@ TEST_P(WavWalk, HandlesOddFmtChunks) {
        wavFile({chunk("fmt ", cutTo(fmtFields(1, 1, 8000, 16), 14)), data}),
        0,
        {5, 6},
-       kDefaultPeriodWord},
+       DEFAULT_PERIOD_WORD},
       {"a fmt cut short by the end of the file",
        cutTo(good, 12 + 8 + 10),
        0,
        {5, 6},
-       kDefaultPeriodWord},
+       DEFAULT_PERIOD_WORD},
       {"a rate of 0 gives the longest period",
        wavFile({fmtChunk(1, 1, 0, 16), data}),
        1,

@@ -12,8 +12,8 @@ namespace {
 
 using mix_test::TestPass;
 
-enum class Offsets { random, spaced, one };
-enum class Signs { add, alternate, random };
+enum class Offsets { RANDOM, SPACED, ONE };
+enum class Signs { ADD, ALTERNATE, RANDOM };
 
 struct MixCase {
   const char* what;
@@ -27,47 +27,47 @@ struct MixCase {
   int primes;        // primes the transform takes for the merged passes; 0: it is refused
 };
 
-const MixCase kCases[] = {
-    {"size 1", 1, 5, 0, 3, Offsets::random, Signs::alternate, false, 1},
-    {"one offset many times over", 1, 50, 0, 7, Offsets::random, Signs::add, true, 1},
-    {"prime size, shorter source", 7, 3, 0, 20, Offsets::random, Signs::random, true, 1},
-    {"prime size, longer source", 7, 100, 0, 50, Offsets::random, Signs::alternate, false, 1},
-    {"power of two, source as long", 8, 8, 0, 30, Offsets::random, Signs::random, true, 1},
-    {"power of two, shorter source", 8, 3, 0, 30, Offsets::spaced, Signs::add, false, 1},
-    {"power of two, longer source", 4096, 20000, 0, 100, Offsets::random, Signs::alternate, true,
+const MixCase CASES[] = {
+    {"size 1", 1, 5, 0, 3, Offsets::RANDOM, Signs::ALTERNATE, false, 1},
+    {"one offset many times over", 1, 50, 0, 7, Offsets::RANDOM, Signs::ADD, true, 1},
+    {"prime size, shorter source", 7, 3, 0, 20, Offsets::RANDOM, Signs::RANDOM, true, 1},
+    {"prime size, longer source", 7, 100, 0, 50, Offsets::RANDOM, Signs::ALTERNATE, false, 1},
+    {"power of two, source as long", 8, 8, 0, 30, Offsets::RANDOM, Signs::RANDOM, true, 1},
+    {"power of two, shorter source", 8, 3, 0, 30, Offsets::SPACED, Signs::ADD, false, 1},
+    {"power of two, longer source", 4096, 20000, 0, 100, Offsets::RANDOM, Signs::ALTERNATE, true,
      1},
-    {"spaced offsets", 1024, 5000, 0, 40, Offsets::spaced, Signs::alternate, false, 1},
-    {"prime size 997", 997, 300, 0, 200, Offsets::random, Signs::random, false, 1},
-    {"prime size 1009, many laps", 1009, 10000, 0, 300, Offsets::random, Signs::alternate, true, 1},
-    {"few cells, many passes on each", 5, 2000, 0, 500, Offsets::random, Signs::add, false, 2},
+    {"spaced offsets", 1024, 5000, 0, 40, Offsets::SPACED, Signs::ALTERNATE, false, 1},
+    {"prime size 997", 997, 300, 0, 200, Offsets::RANDOM, Signs::RANDOM, false, 1},
+    {"prime size 1009, many laps", 1009, 10000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE, true, 1},
+    {"few cells, many passes on each", 5, 2000, 0, 500, Offsets::RANDOM, Signs::ADD, false, 2},
     // Sums far past 2^32 that wrap: the exact integers need two primes.
-    {"wrapping sums, all added", 3, 20000, -32768, 100, Offsets::random, Signs::add, true, 2},
-    {"two primes over a thousand cells", 1000, 3000, 32767, 20000, Offsets::random, Signs::add,
+    {"wrapping sums, all added", 3, 20000, -32768, 100, Offsets::RANDOM, Signs::ADD, true, 2},
+    {"two primes over a thousand cells", 1000, 3000, 32767, 20000, Offsets::RANDOM, Signs::ADD,
      true, 2},
-    {"merged signs cancel down to one prime", 1000, 3000, 32767, 20000, Offsets::random,
-     Signs::random, false, 1},
-    {"loop far longer than the source", 100000, 100, 0, 64, Offsets::random, Signs::alternate,
+    {"merged signs cancel down to one prime", 1000, 3000, 32767, 20000, Offsets::RANDOM,
+     Signs::RANDOM, false, 1},
+    {"loop far longer than the source", 100000, 100, 0, 64, Offsets::RANDOM, Signs::ALTERNATE,
      false, 1},
     // The transform's length would need more than its memory allowance: runs do it.
-    {"transform too large", 1025, 1025, 32767, 40000, Offsets::random, Signs::add, false, 0},
-    {"no samples", 10, 0, 0, 5, Offsets::random, Signs::alternate, true, 0},
+    {"transform too large", 1025, 1025, 32767, 40000, Offsets::RANDOM, Signs::ADD, false, 0},
+    {"no samples", 10, 0, 0, 5, Offsets::RANDOM, Signs::ALTERNATE, true, 0},
     // Every cell's sum is 30720 * -32768 = -(p - 1) / 2, the far end of what one prime holds; one
     // pass more and the shape takes two.
-    {"one prime at its very limit", 1000, 1000, -32768, 30720, Offsets::one, Signs::add, false, 1},
-    {"two primes one pass past it", 1000, 1000, -32768, 30721, Offsets::one, Signs::add, false, 2},
+    {"one prime at its very limit", 1000, 1000, -32768, 30720, Offsets::ONE, Signs::ADD, false, 1},
+    {"two primes one pass past it", 1000, 1000, -32768, 30721, Offsets::ONE, Signs::ADD, false, 2},
 };
 
 std::vector<TestPass> passesFor(const MixCase& c, std::mt19937& random) {
   std::vector<TestPass> passes;
   for (uint32_t pass = 1; pass <= c.passCount; ++pass) {
     uint32_t offset = 0;
-    if (c.offsets == Offsets::random) offset = static_cast<uint32_t>(random() % c.size);
-    if (c.offsets == Offsets::spaced) {
+    if (c.offsets == Offsets::RANDOM) offset = static_cast<uint32_t>(random() % c.size);
+    if (c.offsets == Offsets::SPACED) {
       offset = static_cast<uint32_t>(uint64_t{pass - 1} * c.size / c.passCount);
     }
-    if (c.offsets == Offsets::one) offset = c.size / 3;
+    if (c.offsets == Offsets::ONE) offset = c.size / 3;
     bool add =
-        c.signs == Signs::add || (c.signs == Signs::alternate ? pass % 2 == 1 : random() % 2 == 0);
+        c.signs == Signs::ADD || (c.signs == Signs::ALTERNATE ? pass % 2 == 1 : random() % 2 == 0);
     passes.push_back(TestPass{offset, add});
   }
   return passes;
@@ -85,7 +85,7 @@ std::vector<int32_t> startingCells(const MixCase& c, std::mt19937& random) {
 
 // Every way of laying a plan in gives the cells and the position of the literal passes.
 TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
-  for (const MixCase& c : kCases) {
+  for (const MixCase& c : CASES) {
     std::mt19937 random(c.size * 7919u + c.passCount);
     WaveSample source;
     if (c.constant != 0) {

@@ -17,7 +17,7 @@ struct ShapeCase {
 };
 
 // Only the shape is worked out here; nothing is allocated.
-const ShapeCase kCases[] = {
+const ShapeCase CASES[] = {
     {"a power of two is its own length", 1024, 5000, {{3, 1}}, true, 10, 1},
     {"size 1", 1, 7, {{0, 1}}, true, 0, 1},
     {"plain convolution of a longer source", 1000, 1500, {{0, 1}}, true, 11, 1},  // 1999 -> 2048
@@ -38,7 +38,7 @@ const ShapeCase kCases[] = {
 };
 
 TEST(ConvolutionShapeTest, Table) {
-  for (const ShapeCase& c : kCases) {
+  for (const ShapeCase& c : CASES) {
     ConvolutionShape shape = convolutionShape(
         c.entries.data(), static_cast<uint32_t>(c.entries.size()), c.sampleCount, c.size);
     EXPECT_EQ(shape.possible, c.possible) << c.what;

@@ -14,7 +14,7 @@ struct LoopStartCase {
 };
 
 TEST(FindLoopStartTest, FirstZeroOrElseFirstSmallestMagnitude) {
-  const LoopStartCase kCases[] = {
+  const LoopStartCase CASES[] = {
       {{7, -3, 3, 9}, 1},   // smallest magnitude; the tie keeps the earlier
       {{5, 0, 2, 0}, 1},    // the first zero
       {{0, 4}, 0},          // a zero in cell 0
@@ -25,7 +25,7 @@ TEST(FindLoopStartTest, FirstZeroOrElseFirstSmallestMagnitude) {
       {{2147483647, -2147483647}, 0},
       {{-2147483647 - 1, 2147483647}, 1},  // -2147483648 has the largest magnitude of all
   };
-  for (const LoopStartCase& c : kCases) {
+  for (const LoopStartCase& c : CASES) {
     MixBuffer buffer(static_cast<uint32_t>(c.cells.size()));
     mix_test::setCells(buffer, c.cells);
     EXPECT_EQ(findLoopStart(buffer), c.start) << testing::PrintToString(c.cells);

@@ -36,7 +36,7 @@ struct RandomStartCase {
 };
 
 TEST(MixBufferTest, RandomStartIsTheSizeTimesTheFraction) {
-  const RandomStartCase kCases[] = {
+  const RandomStartCase CASES[] = {
       {10240, 0x0000, 0},
       {10240, 0xFFFF, 0},  // the fraction 1.0 gives size, which wraps to 0
       {10240, 0xFFFE, 10239},
@@ -44,7 +44,7 @@ TEST(MixBufferTest, RandomStartIsTheSizeTimesTheFraction) {
       {1, 0x7FFF, 0},
       {1073741823, 0xFFFE, 1073725438},  // 1073741823 * 65534 / 65535 = 1073725438.75
   };
-  for (const RandomStartCase& c : kCases) {
+  for (const RandomStartCase& c : CASES) {
     MixBuffer buffer(c.size);
     r250Table[0] = c.word;  // the next step is word 0 XOR word 103
     r250Table[103] = 0;
@@ -65,7 +65,7 @@ struct PassCase {
 };
 
 TEST(MixBufferTest, PassesLayTheSourceAroundTheBuffer) {
-  const PassCase kCases[] = {
+  const PassCase CASES[] = {
       {"from 0", 4, {0, 0, 0, 0}, {1, 2, 3}, 0, true, {1, 2, 3, 0}, 3},
       {"wraps at the end", 4, {0, 0, 0, 0}, {1, 2, 3}, 2, true, {3, 0, 1, 2}, 1},
       {"subtracts", 4, {10, 10, 10, 10}, {1, -2, 3}, 3, false, {12, 7, 10, 9}, 2},
@@ -84,7 +84,7 @@ TEST(MixBufferTest, PassesLayTheSourceAroundTheBuffer) {
       {"widened with the sign", 1, {0}, {-32768, -32768}, 0, false, {65536}, 0},
       {"no samples changes nothing", 3, {1, 2, 3}, {}, 2, true, {1, 2, 3}, 2},
   };
-  for (const PassCase& c : kCases) {
+  for (const PassCase& c : CASES) {
     MixBuffer buffer(c.size);
     setCells(buffer, c.before);
     WaveSample source;

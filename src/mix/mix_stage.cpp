@@ -46,7 +46,7 @@ void writeTemporaryFile(const MixBuffer& buffer) {
   // A directory that cannot be held (one without read permission, a file system without locks)
   // does not stop the run; it then goes on without waiting, as a lone run would.
   (void)platform::holdWorkingDirectory();
-  std::unique_ptr<platform::OutputFile> file = platform::createUnlinked(kTemporaryFileName);
+  std::unique_ptr<platform::OutputFile> file = platform::createUnlinked(TEMPORARY_FILE_NAME);
   if (!file) platform::fatal("Unable to open temporary file");
   platform::OutputFile& output = *file;
   currentFile = std::move(file);

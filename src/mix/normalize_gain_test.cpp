@@ -19,7 +19,7 @@ struct GainCase {
 //   full span: g1 = g2 = 1, gain = 0.9900000095367431640625.
 //   1000: g1 = 2147483.75, gain = 2147483.75 (the margin is below half a unit of the last place).
 //   -2147483648 alone: g2 = 2147483647 / 2147483648 rounded = 1, gain = 0.99...
-const GainCase kCases[] = {
+const GainCase CASES[] = {
     {"worked example",
      {1000000, -500000, 0, 1, -1, 3},
      {2147473632, -1073736816, 0, 2147, -2147, 6442}},
@@ -47,7 +47,7 @@ const GainCase kCases[] = {
 };
 
 TEST(NormalizeGainTest, Table) {
-  for (const GainCase& c : kCases) {
+  for (const GainCase& c : CASES) {
     MixBuffer buffer(static_cast<uint32_t>(c.before.size()));
     mix_test::setCells(buffer, c.before);
     buffer.position = 1;

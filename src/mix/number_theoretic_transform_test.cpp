@@ -7,11 +7,11 @@
 
 namespace {
 
-const PrimeField* const kFields[] = {&FIRST_TRANSFORM_FIELD, &SECOND_TRANSFORM_FIELD};
+const PrimeField* const FIELDS[] = {&FIRST_TRANSFORM_FIELD, &SECOND_TRANSFORM_FIELD};
 
 TEST(PrimeFieldTest, ArithmeticAgreesWithPlainModulo) {
   std::mt19937 random(5);
-  for (const PrimeField* field : kFields) {
+  for (const PrimeField* field : FIELDS) {
     uint64_t p = field->prime();
     for (int i = 0; i < 10000; ++i) {
       uint32_t a = static_cast<uint32_t>(random() % p);
@@ -28,7 +28,7 @@ TEST(PrimeFieldTest, ArithmeticAgreesWithPlainModulo) {
 
 // The root of order 2^log: its 2^(log-1)-th power is -1, so its order is exactly 2^log.
 TEST(PrimeFieldTest, RootsOfUnityHaveTheirOrder) {
-  for (const PrimeField* field : kFields) {
+  for (const PrimeField* field : FIELDS) {
     for (int log = 1; log <= field->maxLog(); ++log) {
       for (bool inverse : {false, true}) {
         uint32_t root = field->multiply(field->rootOfUnity(log, inverse), 1);  // plain residue
@@ -47,7 +47,7 @@ TEST(PrimeFieldTest, RootsOfUnityHaveTheirOrder) {
 // lengths with stages shorter and longer than the twiddle table.
 TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSum) {
   std::mt19937 random(11);
-  for (const PrimeField* field : kFields) {
+  for (const PrimeField* field : FIELDS) {
     uint64_t p = field->prime();
     for (int log : {0, 1, 2, 5, 8, 11, 12, 13, 15}) {
       size_t n = size_t{1} << log;

@@ -35,8 +35,8 @@ TEST(R250Test, FirstWordsForSeedOne) {
 
 // Word 11j + 3 has bit 15 - j set and every bit above it clear; the bits below are the LCG's.
 TEST(R250Test, DiagonalWords) {
-  const uint16_t kExpected[16] = {0x8442, 0x483C, 0x2B75, 0x1F8B, 0x0CF4, 0x053E, 0x03E9, 0x0118,
-                                  0x00F3, 0x0077, 0x003A, 0x001F, 0x000C, 0x0005, 0x0002, 0x0001};
+  const uint16_t EXPECTED[16] = {0x8442, 0x483C, 0x2B75, 0x1F8B, 0x0CF4, 0x053E, 0x03E9, 0x0118,
+                                 0x00F3, 0x0077, 0x003A, 0x001F, 0x000C, 0x0005, 0x0002, 0x0001};
   for (uint16_t seed : {uint16_t{1}, uint16_t{0}, uint16_t{12345}, uint16_t{0xFFFF}}) {
     r250InitFromSeed(seed);
     for (int j = 0; j < 16; ++j) {
@@ -45,7 +45,7 @@ TEST(R250Test, DiagonalWords) {
       EXPECT_LT(word, 2u * top) << "seed " << seed << " j " << j;  // nothing above bit 15 - j
       EXPECT_NE(word & top, 0u) << "seed " << seed << " j " << j;
       if (seed == 1) {
-        EXPECT_EQ(word, kExpected[j]) << "j " << j;
+        EXPECT_EQ(word, EXPECTED[j]) << "j " << j;
       }
     }
   }
@@ -90,13 +90,13 @@ struct FractionCase {
 };
 
 TEST(R250Test, FractionIsTheWordOver65535) {
-  const FractionCase kCases[] = {
+  const FractionCase CASES[] = {
       {0x0000, 0.0L},
       {0xFFFF, 1.0L},  // exactly 1: the offset code has to cope with it
       {0x8000, 32768.0L / 65535.0L},
       {0x0001, 1.0L / 65535.0L},
   };
-  for (const FractionCase& c : kCases) {
+  for (const FractionCase& c : CASES) {
     // The next step XORs word 0 with word 103.
     r250InitFromSeed(1);
     r250Table[0] = c.word;
@@ -111,8 +111,8 @@ TEST(R250Test, FractionIsTheWordOver65535) {
 // The clock's low 16 bits are the seed: 65537 and 1 give the same sequence as seed 1, so two runs
 // 65536 seconds apart mix alike.
 TEST(R250Test, ClockSeedUsesTheLowSixteenBits) {
-  const char* const kTimes[] = {"1", "65537", "4295032833"};
-  for (const char* time : kTimes) {
+  const char* const TIMES[] = {"1", "65537", "4295032833"};
+  for (const char* time : TIMES) {
     mix_test::PinnedClock clock(time);
     r250Init();
     EXPECT_EQ(r250Index, 0) << time;

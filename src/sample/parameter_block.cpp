@@ -5,7 +5,7 @@
 // clang-format off
 namespace {
 
-constexpr uint16_t kDefaultWords[] = {
+constexpr uint16_t DEFAULT_WORDS[] = {
     // 0-11: the name "UNNAMED WS  ", one character in each high byte.
     0x5500, 0x4E00, 0x4E00, 0x4100, 0x4D00, 0x4500, 0x4400, 0x2000, 0x5700, 0x5300,
     0x2000, 0x2000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0A00, 0x6400, 0x7F00,
@@ -27,11 +27,11 @@ constexpr uint16_t kDefaultWords[] = {
     0x0000, 0x1500, 0x1500, 0x6C00, 0x0D00, 0x0000, 0x0600, 0x0000, 0x0000,
 };
 // clang-format on
-static_assert(std::size(kDefaultWords) == PARAM_COUNT);
+static_assert(std::size(DEFAULT_WORDS) == PARAM_COUNT);
 
 constexpr std::array<uint16_t, PARAM_COUNT> defaultArray() {
   std::array<uint16_t, PARAM_COUNT> words{};
-  for (uint16_t i = 0; i < PARAM_COUNT; ++i) words[i] = kDefaultWords[i];
+  for (uint16_t i = 0; i < PARAM_COUNT; ++i) words[i] = DEFAULT_WORDS[i];
   return words;
 }
 

@@ -21,7 +21,7 @@ PathName::PathName(const String& fileName) : path(fileName) {
 
 bool PathName::rebuild() {
   std::string merged = platform::mergePath(drive.view(), dir.view(), name.view(), ext.view());
-  if (merged.size() > String::kMaxLength) return false;
+  if (merged.size() > String::MAX_LENGTH) return false;
   *this = PathName(String(merged));
   return true;
 }

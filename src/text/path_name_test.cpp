@@ -113,17 +113,17 @@ TEST(PathNameTest, RebuildJoinsAndSplitsAgain) {
 }
 
 TEST(PathNameTest, RebuildRefusesANameLongerThanAStringHolds) {
-  std::string name(String::kMaxLength - 3, 'A');
+  std::string name(String::MAX_LENGTH - 3, 'A');
   PathName tooLong{String(name)};
   tooLong.ext = String(".WAV");
-  ASSERT_FALSE(tooLong.rebuild());  // kMaxLength + 1 characters
+  ASSERT_FALSE(tooLong.rebuild());  // MAX_LENGTH + 1 characters
   EXPECT_EQ(tooLong.path.view(), name);
   EXPECT_EQ(tooLong.ext.view(), ".WAV");
 
   PathName longest{String(name.substr(1))};
   longest.ext = String(".WAV");
   ASSERT_TRUE(longest.rebuild());
-  EXPECT_EQ(longest.path.length, String::kMaxLength);
+  EXPECT_EQ(longest.path.length, String::MAX_LENGTH);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 namespace {
 
 uint16_t clampedLength(size_t length) {
-  return static_cast<uint16_t>(std::min<size_t>(length, String::kMaxLength));
+  return static_cast<uint16_t>(std::min<size_t>(length, String::MAX_LENGTH));
 }
 
 }  // namespace
@@ -16,7 +16,7 @@ String::String(const char* text) : String(std::string_view(text != nullptr ? tex
 String::String(std::string_view text) { assign(text.data(), clampedLength(text.size())); }
 
 String::String(const char* text, uint16_t width) {
-  width = std::min(width, kMaxLength);
+  width = std::min(width, MAX_LENGTH);
   chars = new char[width + 1u];
   length = width;
   capacity = static_cast<uint16_t>(width + 1u);

@@ -9,7 +9,7 @@
 struct String {
   // The buffer holds length + 1 bytes and capacity must say so in 16 bits, so this is the longest
   // text a String holds. A longer text is cut to it.
-  static constexpr uint16_t kMaxLength = 65534;
+  static constexpr uint16_t MAX_LENGTH = 65534;
 
   // An empty String without a buffer.
   String() = default;

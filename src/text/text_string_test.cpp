@@ -49,7 +49,7 @@ TEST(StringTest, FromTextAlwaysHasBuffer) {
 }
 
 TEST(StringTest, LongestTextFitsTheSixteenBitCapacity) {
-  std::string longest(String::kMaxLength, 'x');
+  std::string longest(String::MAX_LENGTH, 'x');
   expectHolds(String(longest), longest, true);
   EXPECT_EQ(String(longest).capacity, 65535);
   // One more does not fit; the constructor cuts it, so callers check the length first.
