@@ -4,7 +4,7 @@ GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure test test-peers demo bench test-sanitize fuzz format clean install
+.PHONY: all configure test test-peers demo bench test-sanitize fuzz format format-check clean install
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -50,6 +50,18 @@ fuzz:
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS)
 	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
+# The program and its manual page under PREFIX (bin/loopmix, share/man/man1/loopmix.1).
+PREFIX ?= /usr/local
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Every C++ file that git knows, formatted in place; format-check only says which are not.
+FORMATTED = $(shell git ls-files '*.h' '*.cpp')
+format:
+	@clang-format -i $(FORMATTED)
+format-check:
+	@clang-format --dry-run --Werror $(FORMATTED) && echo "clang-format: every file is formatted"
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
