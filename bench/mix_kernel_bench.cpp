@@ -7,6 +7,7 @@
 // "per_pass"; multiply by the pass count for the whole mix.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "mix/apply_mix_plan.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
+#include "mix/normalize_gain.h"
 #include "sample/wave_sample.h"
 
 namespace {
@@ -57,7 +59,7 @@ void literalPasses(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void planned(benchmark::State& state, MixMethod method) {
+void planned(benchmark::State& state, PlanMethod method) {
   Workload work(state);
   for (auto _ : state) {
     MixBuffer buffer(work.size);
@@ -75,9 +77,9 @@ void planned(benchmark::State& state, MixMethod method) {
   }
 }
 
-void runs(benchmark::State& state) { planned(state, MixMethod::runs); }
-void convolution(benchmark::State& state) { planned(state, MixMethod::convolution); }
-void cheapest(benchmark::State& state) { planned(state, MixMethod::cheapest); }
+void runs(benchmark::State& state) { planned(state, PlanMethod::RUNS); }
+void convolution(benchmark::State& state) { planned(state, PlanMethod::CONVOLUTION); }
+void cheapest(benchmark::State& state) { planned(state, PlanMethod::CHEAPEST); }
 
 // /T=100 over 10 s of 44.1 kHz stereo (one mono sample a frame) into the default 10240 cells.
 constexpr int64_t SHORT_LOOP[] = {10240, 441000, 100};
@@ -103,6 +105,35 @@ BENCHMARK(literalPasses)
 BENCHMARK(runs)->Apply(longMix)->Iterations(1);
 BENCHMARK(convolution)->Apply(longMix);
 BENCHMARK(cheapest)->Apply(longMix);
+
+// The steps around the passes: one random start per pass (/T=65535), and the gain applied to a
+// minute-long loop of random cells.
+void randomStarts(benchmark::State& state) {
+  MixBuffer buffer(static_cast<uint32_t>(state.range(0)));
+  for (auto _ : state) {
+    for (int pass = 0; pass < 65535; ++pass) {
+      buffer.chooseRandomStart();
+      benchmark::DoNotOptimize(buffer.position);
+    }
+  }
+}
+BENCHMARK(randomStarts)->Arg(441000)->Unit(benchmark::kMillisecond);
+
+void normalization(benchmark::State& state) {
+  MixBuffer buffer(static_cast<uint32_t>(state.range(0)));
+  std::mt19937 random(99);
+  std::vector<int32_t> cells(buffer.size);
+  for (int32_t& cell : cells) cell = static_cast<int32_t>(random() % 2000001u) - 1000000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::copy(cells.begin(), cells.end(), buffer.cells);
+    state.ResumeTiming();
+    normalizeGain(buffer);
+    benchmark::DoNotOptimize(buffer.cells);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(normalization)->Arg(2646000)->Unit(benchmark::kMillisecond);
 
 // Where the choice between runs and the transform turns: cells, source, passes.
 BENCHMARK(runs)
