@@ -15,8 +15,8 @@ MixBuffer::MixBuffer(uint32_t cellCount)
 MixBuffer::~MixBuffer() { platform::releaseBlock(cells); }
 
 void MixBuffer::chooseRandomStart() {
-  long double fraction = r250NextFraction();
-  position = static_cast<uint32_t>(static_cast<long double>(size) * fraction);
+  // The product is rounded to 64 bits and then truncated: it can round up to size itself.
+  position = static_cast<uint32_t>(wholePart(extendedProduct(r250NextFraction(), size)));
   if (position >= size) position = 0;
 }
 

@@ -1,34 +1,46 @@
 #include "mix/normalize_gain.h"
 
+#include <cmath>
 #include <cstdint>
-#include <limits>
 
-// The gain's arithmetic is pinned to an extended format with a 64-bit mantissa: the quotients are
-// formed there before they are rounded to single precision, and the product of a 32-bit cell and
-// a single-precision gain (at most 31 + 24 significant bits) is exact in it.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "long double must be the extended format with a 64-bit mantissa");
+#include "mix/extended_real.h"
 
 namespace {
 
-constexpr double FULL_SCALE = 2147483647.0;
+constexpr uint32_t FULL_SCALE = 2147483647;
 constexpr double MARGIN = 0.01;
 constexpr int64_t LARGEST_CELL = 2147483647;
 
-// Full scale over a positive magnitude, rounded to single precision.
-float candidateGain(int64_t magnitude) {
-  return static_cast<float>(static_cast<long double>(FULL_SCALE) /
-                            static_cast<long double>(magnitude));
+// Full scale over a positive magnitude (at most 2^31), in extended precision, then rounded to
+// single precision.
+float candidateGain(uint32_t magnitude) {
+  return toSingle(extendedQuotient(FULL_SCALE, magnitude));
 }
 
-int32_t scaled(int32_t cell, float gain) {
-  // The product is exact; the conversion truncates toward zero. It fits in 64 bits, since the
-  // gain is below 2^32 and the cell's magnitude at most 2^31.
-  long double product = static_cast<long double>(cell) * static_cast<long double>(gain);
-  int64_t value = static_cast<int64_t>(product);
-  if (value > LARGEST_CELL) return static_cast<int32_t>(LARGEST_CELL);
-  if (value < -LARGEST_CELL) return static_cast<int32_t>(-LARGEST_CELL);
-  return static_cast<int32_t>(value);
+// Every cell times the gain, truncated toward zero and held within -LARGEST_CELL..LARGEST_CELL.
+// The gain is an integer factor of at most 24 bits over 2^shift, so a cell's magnitude times the
+// factor is exact in 64 bits (at most 55), as in the extended format, and the shift truncates it.
+// Magnitudes from `limit` on would land past full scale and are held there; below it the result
+// fits 31 bits. One plain loop over the cells, without a branch, which the compiler vectorises.
+void scaleCells(int32_t* cells, uint32_t count, float gain) {
+  int exponent = 0;
+  float fraction = std::frexp(gain, &exponent);  // gain = fraction * 2^exponent, in [0.5, 1)
+  uint64_t factor = static_cast<uint64_t>(std::ldexp(fraction, 24));
+  int shift = 24 - exponent;
+  if (shift < 0) {  // a gain of 2^24 or more: the factor takes the power of two
+    factor <<= -shift;
+    shift = 0;
+  }
+  // The least magnitude m with m * factor >= 2^31 * 2^shift (above 2^31 is out of reach).
+  uint64_t reach = ((uint64_t{1} << (31 + shift)) + factor - 1) / factor;
+  const uint32_t limit = reach > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(reach);
+  for (uint32_t i = 0; i < count; ++i) {
+    int32_t cell = cells[i];
+    uint32_t magnitude = cell < 0 ? 0u - static_cast<uint32_t>(cell) : static_cast<uint32_t>(cell);
+    uint32_t scaled = static_cast<uint32_t>((uint64_t{magnitude} * factor) >> shift);
+    scaled = magnitude >= limit ? static_cast<uint32_t>(LARGEST_CELL) : scaled;
+    cells[i] = static_cast<int32_t>(cell < 0 ? 0u - scaled : scaled);
+  }
 }
 
 }  // namespace
@@ -46,16 +58,17 @@ void normalizeGain(MixBuffer& buffer) {
   bool haveGain = false;
   float gain = 0.0f;
   if (maximum > 0) {
-    gain = candidateGain(maximum);
+    gain = candidateGain(static_cast<uint32_t>(maximum));
     haveGain = true;
   }
   if (minimum < 0) {
-    float fromMinimum = candidateGain(-static_cast<int64_t>(minimum));
+    float fromMinimum = candidateGain(static_cast<uint32_t>(-static_cast<int64_t>(minimum)));
     if (!haveGain || gain >= fromMinimum) gain = fromMinimum;
     haveGain = true;
   }
   if (!haveGain) return;  // every cell is 0: there is nothing to scale
 
-  gain = static_cast<float>(static_cast<long double>(gain) - static_cast<long double>(MARGIN));
-  for (uint32_t i = 0; i < buffer.size; ++i) buffer.cells[i] = scaled(buffer.cells[i], gain);
+  // The gain is at least 1 (full scale over at most 2^31, rounded), so it stays above the margin.
+  gain = toSingle(extendedDifference(gain, MARGIN));
+  scaleCells(buffer.cells, buffer.size, gain);
 }

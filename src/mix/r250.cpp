@@ -43,4 +43,4 @@ uint16_t r250NextWord() {
   return word;
 }
 
-long double r250NextFraction() { return static_cast<long double>(r250NextWord()) / 65535.0L; }
+ExtendedReal r250NextFraction() { return wordFraction(r250NextWord()); }

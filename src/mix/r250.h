@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "mix/extended_real.h"
+
 inline constexpr int R250_TABLE_SIZE = 250;
 
 // One generator for the whole program.
@@ -26,7 +28,7 @@ void r250InitFromSeed(uint16_t seed);
 
 uint16_t r250NextWord();
 
-// The next word divided by 65535: 0.0 to 1.0, both included.
-long double r250NextFraction();
+// The next word divided by 65535 in extended precision: 0.0 to 1.0, both included.
+ExtendedReal r250NextFraction();
 
 #endif  // LOOPMIX_MIX_R250_H_

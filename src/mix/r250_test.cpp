@@ -84,27 +84,25 @@ TEST(R250Test, TheIndexWrapsAfterTheLastWord) {
   EXPECT_EQ(r250Index, 1);
 }
 
-struct FractionCase {
-  uint16_t word;
-  long double fraction;
-};
-
-TEST(R250Test, FractionIsTheWordOver65535) {
-  const FractionCase CASES[] = {
-      {0x0000, 0.0L},
-      {0xFFFF, 1.0L},  // exactly 1: the offset code has to cope with it
-      {0x8000, 32768.0L / 65535.0L},
-      {0x0001, 1.0L / 65535.0L},
+// Word / 65535 in binary is the word's 16 bits repeated for ever (1 / 65535 = 2^-16 + 2^-32 + ...):
+// the fraction is the 64 of them from the word's first one bit, rounded by the next.
+TEST(R250Test, FractionIsTheWordOver65535InExtendedPrecision) {
+  const struct {
+    uint16_t word;
+    ExtendedReal fraction;
+  } CASES[] = {
+      {0x0000, {0, 0}},
+      {0xFFFF, {uint64_t{1} << 63, -63}},    // exactly 1: the offset code has to cope with it
+      {0x8000, {0x8000800080008001u, -64}},  // ...8000 and a one bit next: rounded up
+      {0x0001, {0x8000800080008001u, -79}},
+      {0x1234, {0x91A091A091A091A1u, -67}},  // 1 0010 0011 0100 0001 0010 ..., rounded up
   };
-  for (const FractionCase& c : CASES) {
+  for (const auto& c : CASES) {
     // The next step XORs word 0 with word 103.
     r250InitFromSeed(1);
     r250Table[0] = c.word;
     r250Table[103] = 0;
-    long double fraction = r250NextFraction();
-    EXPECT_EQ(fraction, c.fraction) << "word " << c.word;
-    EXPECT_GE(fraction, 0.0L);
-    EXPECT_LE(fraction, 1.0L);
+    EXPECT_EQ(r250NextFraction(), c.fraction) << "word " << c.word;
   }
 }
 
