@@ -12,7 +12,7 @@ PlanMethod cheapestPlanMethod(const MixPlan& plan, uint32_t sampleCount, uint32_
 }
 
 void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer, PlanMethod method,
-                  Checkpoint checkpoint) {
+                  Checkpoint* checkpoint) {
   if (!plan.anyRecorded()) return;
   plan.merge(buffer.size);
   if (method == PlanMethod::CHEAPEST) {

@@ -47,8 +47,9 @@ PlanMethod cheapestPlanMethod(const MixPlan& plan, uint32_t sampleCount, uint32_
 // Adds every recorded pass into the cells as addPass and subtractPass would, and leaves position
 // where the last of them would have. An offset at or past size counts modulo size. The plan is
 // merged (see MixPlan::merge); applying it again would add the same passes again. A long
-// application reaches checkpoint now and then (checkpoint.h).
+// application reaches checkpoint now and then (checkpoint.h), the last time with all its work
+// done.
 void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer,
-                  PlanMethod method = PlanMethod::CHEAPEST, Checkpoint checkpoint = nullptr);
+                  PlanMethod method = PlanMethod::CHEAPEST, Checkpoint* checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_APPLY_MIX_PLAN_H_

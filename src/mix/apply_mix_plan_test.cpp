@@ -124,12 +124,17 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
   }
 }
 
-int checkpointsReached = 0;
-void countCheckpoint() { ++checkpointsReached; }
+// Keeps every report of a computation's progress.
+class ProgressRecord final : public Checkpoint {
+ public:
+  void reached(uint64_t done, uint64_t total) override { reports.emplace_back(done, total); }
+  std::vector<std::pair<uint64_t, uint64_t>> reports;
+};
 
-// A plan laid in at once can take long; the mix stage polls the keyboard at its checkpoints. Both
-// ways reach them along the work and give the same cells as without them.
-TEST(ApplyMixPlanTest, LongWorkReachesCheckpoints) {
+// A plan laid in at once can take long; the mix shows its progress and polls the keyboard at the
+// checkpoints. Both ways reach them along the work, with the share done growing to the whole, and
+// give the same cells as without them.
+TEST(ApplyMixPlanTest, LongWorkReportsItsProgressToTheEnd) {
   const uint32_t size = 8192;
   std::mt19937 random(17);
   WaveSample source;
@@ -140,8 +145,11 @@ TEST(ApplyMixPlanTest, LongWorkReachesCheckpoints) {
     passes.push_back(TestPass{static_cast<uint32_t>(random() % size), pass % 2 == 0});
   }
   for (PlanMethod method : {PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
+    SCOPED_TRACE(static_cast<int>(method));
     std::vector<int32_t> cells[2];
-    for (Checkpoint checkpoint : {Checkpoint{nullptr}, Checkpoint{countCheckpoint}}) {
+    ProgressRecord record;
+    for (Checkpoint* checkpoint :
+         {static_cast<Checkpoint*>(nullptr), static_cast<Checkpoint*>(&record)}) {
       MixBuffer buffer(size);
       MixPlan plan(static_cast<uint32_t>(passes.size()));
       for (const TestPass& pass : passes) {
@@ -151,12 +159,20 @@ TEST(ApplyMixPlanTest, LongWorkReachesCheckpoints) {
           plan.recordSubtract(pass.offset);
         }
       }
-      checkpointsReached = 0;
       applyMixPlan(plan, source, buffer, method, checkpoint);
       cells[checkpoint == nullptr ? 0 : 1] = mix_test::cellsOf(buffer);
     }
-    EXPECT_GE(checkpointsReached, 1) << static_cast<int>(method);
-    EXPECT_EQ(cells[0], cells[1]) << static_cast<int>(method);
+    ASSERT_GE(record.reports.size(), 3u);
+    uint64_t total = record.reports.front().second;
+    uint64_t previous = 0;
+    for (const auto& [done, reportTotal] : record.reports) {
+      EXPECT_EQ(reportTotal, total);
+      EXPECT_GE(done, previous);
+      EXPECT_LE(done, total);
+      previous = done;
+    }
+    EXPECT_EQ(record.reports.back().first, total);
+    EXPECT_EQ(cells[0], cells[1]);
   }
 }
 

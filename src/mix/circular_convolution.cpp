@@ -55,13 +55,41 @@ void placeFoldedSource(uint32_t* values, uint64_t length, const WaveSample& sour
   }
 }
 
+// The steps of a convolution, counted for its checkpoint: each stage of a transform is one, and so
+// is each pass over the values between them.
+class ConvolutionSteps {
+ public:
+  ConvolutionSteps(Checkpoint* checkpoint, int log, int primeCount)
+      : checkpoint_(checkpoint),
+        total_(static_cast<uint64_t>(primeCount) * (3 * static_cast<uint64_t>(log) + 3) + 1) {}
+
+  void step() { reachCheckpoint(checkpoint_, ++done_, total_); }
+
+  // The next `stages` steps, as a transform reaches them.
+  CheckpointPart transform(int stages) {
+    CheckpointPart part(checkpoint_, done_, total_);
+    done_ += static_cast<uint64_t>(stages);
+    return part;
+  }
+
+ private:
+  Checkpoint* checkpoint_;
+  uint64_t total_;
+  uint64_t done_ = 0;
+};
+
+void forward(uint32_t* values, int log, const PrimeField& field, ConvolutionSteps& steps) {
+  CheckpointPart part = steps.transform(log);
+  forwardTransform(values, log, field, &part);
+}
+
 // The circular convolution of the weights and the folded source modulo one prime: result[k] for
 // k below size, left in the first size places of folded.
 void convolveModulo(uint32_t* weights, uint32_t* folded, int log, uint32_t size,
-                    const PrimeField& field, Checkpoint checkpoint) {
+                    const PrimeField& field, ConvolutionSteps& steps) {
   uint64_t length = uint64_t{1} << log;
-  forwardTransform(weights, log, field, checkpoint);
-  forwardTransform(folded, log, field, checkpoint);
+  forward(weights, log, field, steps);
+  forward(folded, log, field, steps);
   // multiply() divides by R once; the second factor also divides by the length and puts that R
   // back, so the inverse transform ends with the plain convolution.
   uint32_t inverseLength =
@@ -70,13 +98,17 @@ void convolveModulo(uint32_t* weights, uint32_t* folded, int log, uint32_t size,
   for (uint64_t k = 0; k < length; ++k) {
     folded[k] = field.multiply(field.multiply(weights[k], folded[k]), scale);
   }
-  reachCheckpoint(checkpoint);
-  inverseTransform(folded, log, field, checkpoint);
+  steps.step();
+  {
+    CheckpointPart part = steps.transform(log);
+    inverseTransform(folded, log, field, &part);
+  }
   // The plain convolution is shorter than size + size; its part past size goes round again.
   uint64_t end = std::min(length, uint64_t{2} * size);
   for (uint64_t k = size; k < end; ++k) {
     folded[k - size] = field.add(folded[k - size], folded[k]);
   }
+  steps.step();
 }
 
 }  // namespace
@@ -123,7 +155,7 @@ uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount) {
 }
 
 bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-                      MixBuffer& buffer, Checkpoint checkpoint) {
+                      MixBuffer& buffer, Checkpoint* checkpoint) {
   uint32_t size = buffer.size;
   ConvolutionShape shape = convolutionShape(entries, entryCount, source.sampleCount, size);
   if (!shape.possible) return false;
@@ -136,9 +168,10 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
 
   uint32_t* cells = reinterpret_cast<uint32_t*>(buffer.cells);
   placeWeights(weights.data(), length, entries, entryCount, FIRST_TRANSFORM_FIELD);
+  ConvolutionSteps steps(checkpoint, shape.log, shape.primeCount);
   placeFoldedSource(folded.data(), length, source, size, FIRST_TRANSFORM_FIELD);
-  reachCheckpoint(checkpoint);
-  convolveModulo(weights.data(), folded.data(), shape.log, size, FIRST_TRANSFORM_FIELD, checkpoint);
+  steps.step();
+  convolveModulo(weights.data(), folded.data(), shape.log, size, FIRST_TRANSFORM_FIELD, steps);
 
   if (shape.primeCount == 1) {
     uint32_t prime = FIRST_TRANSFORM_FIELD.prime();
@@ -147,15 +180,15 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
       // The integer is r or r - p; modulo 2^32 that is r or r - p as 32-bit words.
       cells[k] += r <= ONE_PRIME_LIMIT ? r : r - prime;
     }
+    steps.step();
     return true;
   }
 
   std::copy(folded.data(), folded.data() + size, firstResidues.data());
   placeWeights(weights.data(), length, entries, entryCount, SECOND_TRANSFORM_FIELD);
   placeFoldedSource(folded.data(), length, source, size, SECOND_TRANSFORM_FIELD);
-  reachCheckpoint(checkpoint);
-  convolveModulo(weights.data(), folded.data(), shape.log, size, SECOND_TRANSFORM_FIELD,
-                 checkpoint);
+  steps.step();
+  convolveModulo(weights.data(), folded.data(), shape.log, size, SECOND_TRANSFORM_FIELD, steps);
 
   // Garner: x = r1 + p1 * t with t = (r2 - r1) / p1 modulo p2, so 0 <= x < p1 * p2.
   uint64_t p1 = FIRST_TRANSFORM_FIELD.prime();
@@ -170,5 +203,6 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
     uint64_t wrapped = x <= TWO_PRIME_LIMIT ? x : x - TWO_PRIME_MODULUS;
     cells[k] += static_cast<uint32_t>(wrapped);
   }
+  steps.step();
   return true;
 }

@@ -50,6 +50,6 @@ uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount);
 // when the transform cannot be used for them; buffer.position is not touched. checkpoint is
 // reached after every stage of the transforms and every step between them.
 bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-                      MixBuffer& buffer, Checkpoint checkpoint = nullptr);
+                      MixBuffer& buffer, Checkpoint* checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_

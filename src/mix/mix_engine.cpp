@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "mix/checkpoint.h"
 #include "mix/loop_start.h"
 #include "mix/normalize_gain.h"
 #include "mix/pass_layer.h"
@@ -10,28 +11,57 @@
 
 namespace {
 
-bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer& buffer) {
-  LayingSchedule schedule =
-      chooseSchedule(settings.literalPasses, settings.mixTimes, source.sampleCount, buffer.size);
-  PassLayer layer(schedule, settings.mixTimes, source, buffer, settings.poll);
-  bool add = settings.addFirst;
-  uint32_t previousPercentage = UINT32_MAX;  // no percentage has every bit set
-  // Wider than mixTimes, so that the loop also ends after pass 65535.
-  for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
-    reachCheckpoint(settings.poll);
-    uint32_t percentage = pass * 100u / settings.mixTimes;
-    if (percentage != previousPercentage) {
-      previousPercentage = percentage;
+void poll(const MixSettings& settings) {
+  if (settings.poll != nullptr) settings.poll();
+}
+
+// The progress line: the percentage of passes, printed when it changes. Each pass's percentage
+// comes once and in order, up to the passes that are in the buffer, so the line says what share
+// of the work is done however the passes are laid in; the console then reads as the pass-by-pass
+// loop's would.
+class PassProgress final : public Checkpoint {
+ public:
+  explicit PassProgress(const MixSettings& settings) : settings_(settings) {}
+
+  // done of total passes are in the buffer (total is mixTimes).
+  void reached(uint64_t done, uint64_t /*total*/) override {
+    poll(settings_);
+    while (shown_ < done) {
+      ++shown_;
+      uint32_t percentage = shown_ * 100u / settings_.mixTimes;
+      if (percentage == previousPercentage_) continue;
+      previousPercentage_ = percentage;
+      poll(settings_);
       platform::print("  Working ");
       platform::printNumber(percentage);
       platform::print("% < Press ESC to cancel >\r");
+    }
+  }
+
+ private:
+  const MixSettings& settings_;
+  // Wider than mixTimes, so that the count also passes 65535.
+  uint32_t shown_ = 0;
+  uint32_t previousPercentage_ = UINT32_MAX;  // no percentage has every bit set
+};
+
+bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer& buffer) {
+  LayingSchedule schedule =
+      chooseSchedule(settings.literalPasses, settings.mixTimes, source.sampleCount, buffer.size);
+  PassProgress progress(settings);
+  PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress);
+  bool add = settings.addFirst;
+  for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
+    if (schedule == LayingSchedule::PASS_BY_PASS) {
+      // The literal loop shows each pass's percentage as the pass begins.
+      progress.reached(pass, settings.mixTimes);
+    } else {
+      poll(settings);  // its percentage follows once the pass is laid in
     }
     choosePassOffset(buffer, settings.randomMixing, pass, settings.mixTimes);
     layer.lay(buffer.position, add);
     if (settings.zeroCorrection) add = !add;
   }
-  // Recorded passes laid in after the last one can take longer than recording them did; the
-  // poll is reached meanwhile, so that Escape cancels for as long as the work goes on.
   layer.finish();
   return add;
 }

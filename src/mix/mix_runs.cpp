@@ -45,29 +45,32 @@ void addAround(uint32_t* cells, uint32_t size, uint32_t offset, const Value* val
   }
 }
 
-// Reached after each entry's work of entryWork cell additions; calls checkpoint once about every
-// CHECKPOINT_WORK of them.
+// Told after each entry's work of entryWork cell additions; reaches checkpoint, with the entries
+// done of entryCount, once about every CHECKPOINT_WORK of them and after the last.
 class RunsCheckpoint {
  public:
-  RunsCheckpoint(Checkpoint checkpoint, uint32_t entryWork)
-      : checkpoint_(checkpoint), entryWork_(entryWork) {}
+  RunsCheckpoint(Checkpoint* checkpoint, uint32_t entryWork, uint32_t entryCount)
+      : checkpoint_(checkpoint), entryWork_(entryWork), entryCount_(entryCount) {}
   void entryDone() {
+    ++done_;
     pending_ += entryWork_;
-    if (pending_ < CHECKPOINT_WORK) return;
+    if (pending_ < CHECKPOINT_WORK && done_ < entryCount_) return;
     pending_ = 0;
-    reachCheckpoint(checkpoint_);
+    reachCheckpoint(checkpoint_, done_, entryCount_);
   }
 
  private:
-  Checkpoint checkpoint_;
+  Checkpoint* checkpoint_;
   uint64_t entryWork_;
+  uint32_t entryCount_;
+  uint32_t done_ = 0;
   uint64_t pending_ = 0;
 };
 
 }  // namespace
 
 void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-               MixBuffer& buffer, Checkpoint checkpoint) {
+               MixBuffer& buffer, Checkpoint* checkpoint) {
   uint32_t size = buffer.size;
   uint32_t sampleCount = source.sampleCount;
   if (entryCount == 0 || sampleCount == 0) return;
@@ -81,7 +84,7 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
       for (uint32_t lap = 0; lap < sampleCount; lap += std::min(size, sampleCount - lap)) {
         addRun(folded.data(), source.samples + lap, std::min(size, sampleCount - lap), 1);
       }
-      RunsCheckpoint progress(checkpoint, size);
+      RunsCheckpoint progress(checkpoint, size, entryCount);
       for (uint32_t e = 0; e < entryCount; ++e) {
         addAround(cells, size, entries[e].offset, folded.data(), size,
                   static_cast<uint32_t>(entries[e].weight));
@@ -90,7 +93,7 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
       return;
     }
   }
-  RunsCheckpoint progress(checkpoint, sampleCount);
+  RunsCheckpoint progress(checkpoint, sampleCount, entryCount);
   for (uint32_t e = 0; e < entryCount; ++e) {
     addAround(cells, size, entries[e].offset, source.samples, sampleCount,
               static_cast<uint32_t>(entries[e].weight));

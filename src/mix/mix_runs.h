@@ -17,10 +17,10 @@
 #include "sample/wave_sample.h"
 
 // Adds weight times the source into the cells for every entry (offsets below size), modulo 2^32.
-// buffer.position is not touched. checkpoint is reached between two entries about every
-// CHECKPOINT_WORK cell additions.
+// buffer.position is not touched. checkpoint is reached, with the entries done of entryCount,
+// between two entries about every CHECKPOINT_WORK cell additions, and after the last.
 void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-               MixBuffer& buffer, Checkpoint checkpoint = nullptr);
+               MixBuffer& buffer, Checkpoint* checkpoint = nullptr);
 
 // Roughly how many cell additions mixByRuns makes, for choosing between it and the transform.
 uint64_t runsCost(uint32_t entryCount, uint32_t sampleCount, uint32_t size);

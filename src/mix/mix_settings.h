@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "mix/checkpoint.h"
-
 struct MixSettings {
   uint16_t mixTimes = 1;       // passes, 1 to 65535
   bool randomMixing = true;    // passes start at random offsets; false: evenly spaced
@@ -18,9 +16,9 @@ struct MixSettings {
   bool literalPasses = false;
   // Prints the free memory after "  Creating mix buffer\n" ("/M"); null: neither is printed.
   void (*printMemoryLine)() = nullptr;
-  // Reached before each pass and now and then while recorded passes are laid in; the run polls
-  // the keyboard for Escape there. Null: nothing is called.
-  Checkpoint poll = nullptr;
+  // Called before each pass, before each percentage shown and at every step of long work; the run
+  // polls the keyboard for Escape there. Null: nothing is called.
+  void (*poll)() = nullptr;
 };
 
 #endif  // LOOPMIX_MIX_MIX_SETTINGS_H_

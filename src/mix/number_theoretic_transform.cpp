@@ -67,7 +67,7 @@ void transformStage(uint32_t* values, size_t length, int stageLog, uint32_t root
 
 // Decimation in frequency: stages from the whole length down to pairs, each butterfly
 // (u, v) -> (u + v, (u - v) * w).
-void forwardTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint checkpoint) {
+void forwardTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint* checkpoint) {
   size_t length = size_t{1} << log;
   for (int stageLog = log; stageLog >= 1; --stageLog) {
     transformStage(values, length, stageLog, field.rootOfUnity(stageLog, false), field,
@@ -77,13 +77,14 @@ void forwardTransform(uint32_t* values, int log, const PrimeField& field, Checkp
                      low = field.add(u, v);
                      high = field.multiply(field.subtract(u, v), w);
                    });
-    reachCheckpoint(checkpoint);
+    reachCheckpoint(checkpoint, static_cast<uint64_t>(log - stageLog + 1),
+                    static_cast<uint64_t>(log));
   }
 }
 
 // Decimation in time with the inverse roots: stages from pairs up to the whole length, each
 // butterfly (u, v) -> (u + v * w, u - v * w).
-void inverseTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint checkpoint) {
+void inverseTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint* checkpoint) {
   size_t length = size_t{1} << log;
   for (int stageLog = 1; stageLog <= log; ++stageLog) {
     transformStage(values, length, stageLog, field.rootOfUnity(stageLog, true), field,
@@ -93,6 +94,6 @@ void inverseTransform(uint32_t* values, int log, const PrimeField& field, Checkp
                      low = field.add(u, v);
                      high = field.subtract(u, v);
                    });
-    reachCheckpoint(checkpoint);
+    reachCheckpoint(checkpoint, static_cast<uint64_t>(stageLog), static_cast<uint64_t>(log));
   }
 }

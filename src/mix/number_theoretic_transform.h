@@ -79,10 +79,10 @@ inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27
 // In place over 2^log residues: forward takes them in natural order and leaves the transform in
 // bit-reversed order; inverse takes that order and gives natural order back, without dividing by
 // the length. Pointwise products between the two need no reordering. checkpoint is reached after
-// every stage.
+// every stage, with the stages done of log.
 void forwardTransform(uint32_t* values, int log, const PrimeField& field,
-                      Checkpoint checkpoint = nullptr);
+                      Checkpoint* checkpoint = nullptr);
 void inverseTransform(uint32_t* values, int log, const PrimeField& field,
-                      Checkpoint checkpoint = nullptr);
+                      Checkpoint* checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_

@@ -19,15 +19,17 @@ LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t samp
 }
 
 PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample& source,
-                     MixBuffer& buffer, Checkpoint checkpoint)
+                     MixBuffer& buffer, Checkpoint* progress)
     : schedule_(schedule),
+      passes_(passes),
       source_(source),
       buffer_(buffer),
-      checkpoint_(checkpoint),
+      progress_(progress),
       plan_(schedule == LayingSchedule::PASS_BY_PASS ? 1 : passes),
       passWork_(std::min(source.sampleCount, buffer.size)) {}
 
 void PassLayer::lay(uint32_t offset, bool add) {
+  ++recorded_;
   if (schedule_ == LayingSchedule::PASS_BY_PASS) {
     buffer_.position = offset;
     if (add) {
@@ -51,7 +53,23 @@ void PassLayer::finish() {
 }
 
 void PassLayer::applyRecorded() {
-  applyMixPlan(plan_, source_, buffer_, PlanMethod::CHEAPEST, checkpoint_);
+  // The plan's own steps, counted out over the passes it holds.
+  class PassesLaid final : public Checkpoint {
+   public:
+    PassesLaid(const PassLayer& layer) : layer_(layer) {}
+    void reached(uint64_t done, uint64_t total) override {
+      uint64_t pending = layer_.recorded_ - layer_.laid_;
+      uint64_t laid = layer_.laid_ + (total == 0 ? pending : pending * done / total);
+      reachCheckpoint(layer_.progress_, laid, layer_.passes_);
+    }
+
+   private:
+    const PassLayer& layer_;
+  };
+  PassesLaid passesLaid(*this);
+  applyMixPlan(plan_, source_, buffer_, PlanMethod::CHEAPEST, &passesLaid);
   plan_.clear();
   pendingWork_ = 0;
+  laid_ = recorded_;
+  reachCheckpoint(progress_, laid_, passes_);
 }

@@ -1,6 +1,7 @@
 // PassLayer: how the passes of a mix, once their offsets are chosen, reach the buffer. Either each
 // walks the whole source as it comes, or they are recorded (MixPlan) and laid in by the fast mix
-// (apply_mix_plan.h), in batches or all at once. The cells come out the same every way.
+// (apply_mix_plan.h), in batches or all at once. The cells come out the same every way; what the
+// layer reports is how many passes are in the buffer, so that the progress shown follows the work.
 #ifndef LOOPMIX_MIX_PASS_LAYER_H_
 #define LOOPMIX_MIX_PASS_LAYER_H_
 
@@ -14,9 +15,9 @@
 enum class LayingSchedule {
   PASS_BY_PASS,  // the literal loop: each pass walks the whole source
   // Recorded and laid in by runs whenever about BATCH_WORK cell additions are waiting, so that
-  // the progress shown before each pass keeps up with the work.
+  // the work keeps up with the passes chosen.
   BATCHES,
-  // Recorded and laid in after the last pass, by one transform: cheaper than runs, and quick.
+  // Recorded and laid in after the last pass, by one transform: cheaper than runs.
   AT_ONCE,
 };
 
@@ -31,11 +32,13 @@ LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t samp
 
 class PassLayer {
  public:
-  // For at most passes passes of source into buffer; checkpoint is reached while recorded passes
-  // are laid in (checkpoint.h). Ends the program with "Insufficient memory" when there is no room
-  // to record the passes.
+  // For passes passes of source into buffer. While recorded passes are laid in, progress is
+  // reached with the passes in the buffer of passes (more and more of those recorded, as the work
+  // goes on, and all of them when it is done); PASS_BY_PASS reports nothing, as each pass is in
+  // the buffer when lay returns. Ends the program with "Insufficient memory" when there is no
+  // room to record the passes.
   PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample& source, MixBuffer& buffer,
-            Checkpoint checkpoint);
+            Checkpoint* progress);
   PassLayer(const PassLayer&) = delete;
   PassLayer& operator=(const PassLayer&) = delete;
 
@@ -50,12 +53,15 @@ class PassLayer {
   void applyRecorded();
 
   LayingSchedule schedule_;
+  uint32_t passes_;
   const WaveSample& source_;
   MixBuffer& buffer_;
-  Checkpoint checkpoint_;
+  Checkpoint* progress_;
   MixPlan plan_;
   uint64_t passWork_;  // cell additions a pass costs the runs, folded
   uint64_t pendingWork_ = 0;
+  uint32_t laid_ = 0;      // passes in the buffer
+  uint32_t recorded_ = 0;  // passes chosen
 };
 
 #endif  // LOOPMIX_MIX_PASS_LAYER_H_
