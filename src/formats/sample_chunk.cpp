@@ -51,7 +51,7 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
                           const FrameFormat& format, uint32_t trailingSamples) {
   const uint32_t frameBytes = format.frameBytes();
   const uint64_t remaining = stream.remaining();
-  const bool sizeKnown = remaining != platform::Stream::kUnknownSize;
+  const bool sizeKnown = remaining != platform::Stream::UNKNOWN_SIZE;
   uint32_t wanted = length / frameBytes;
   if (sizeKnown) wanted = static_cast<uint32_t>(std::min<uint64_t>(wanted, remaining / frameBytes));
   ChunkRead result{0, 0};

@@ -36,7 +36,7 @@ constexpr int kKeysPerPoll = 65536;
 // Escape ends the run at once; any other waiting key is read and dropped.
 void pollKeyboard() {
   for (int keys = 0; keys < kKeysPerPoll && platform::keyWaiting(); ++keys) {
-    if ((platform::readKey() & 0xFF) == platform::kEscapeKey) platform::exitProgram(1);
+    if ((platform::readKey() & 0xFF) == platform::ESCAPE_KEY) platform::exitProgram(1);
   }
 }
 

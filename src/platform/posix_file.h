@@ -16,7 +16,7 @@ namespace platform {
 // each, and large blocks go straight to the descriptor.
 class PosixFile final : public OutputFile {
  public:
-  static constexpr uint32_t kBufferSize = 64 * 1024;
+  static constexpr uint32_t BUFFER_SIZE = 64 * 1024;
 
   // Takes over fd, which is open for reading or for writing.
   // Takes over fd, which is open for reading or for writing. A file written with syncOnFinish is
@@ -47,7 +47,7 @@ class PosixFile final : public OutputFile {
   bool syncOnFinish_;
   bool atEnd_ = false;
   bool failed_ = false;
-  uint64_t size_;          // the file's size when it was opened, or kUnknownSize
+  uint64_t size_;          // the file's size when it was opened, or UNKNOWN_SIZE
   uint64_t position_ = 0;  // the stream's position, buffer included
   std::unique_ptr<uint8_t[]> buffer_;
   uint32_t bufferStart_ = 0;  // reading: next unread byte

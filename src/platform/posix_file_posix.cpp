@@ -16,8 +16,8 @@ PosixFile::PosixFile(int fd, bool forWriting, bool syncOnFinish)
     : fd_(fd),
       forWriting_(forWriting),
       syncOnFinish_(syncOnFinish),
-      size_(kUnknownSize),
-      buffer_(new uint8_t[kBufferSize]) {
+      size_(UNKNOWN_SIZE),
+      buffer_(new uint8_t[BUFFER_SIZE]) {
   struct stat info;
   if (!forWriting && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
     size_ = static_cast<uint64_t>(info.st_size);
@@ -58,12 +58,12 @@ uint32_t PosixFile::read(void* data, uint32_t count) {
     // What is left of a large request goes straight into the caller's memory, however little,
     // so that the buffer is empty for the next one: refilled here, it would carry a block's worth
     // into every following request and each block of a sample chunk would be copied twice.
-    if (count >= kBufferSize / 4) {
+    if (count >= BUFFER_SIZE / 4) {
       size_t got = readSome(out + done, wanted);
       done += static_cast<uint32_t>(got);
       if (got < wanted) atEnd_ = true;
     } else {
-      size_t got = readSome(buffer_.get(), kBufferSize);
+      size_t got = readSome(buffer_.get(), BUFFER_SIZE);
       bufferStart_ = 0;
       bufferEnd_ = static_cast<uint32_t>(got);
       if (got == 0) atEnd_ = true;
@@ -98,9 +98,9 @@ bool PosixFile::write(const void* data, uint32_t count) {
     return false;
   }
   const uint8_t* in = static_cast<const uint8_t*>(data);
-  if (count > kBufferSize - bufferEnd_) {
+  if (count > BUFFER_SIZE - bufferEnd_) {
     if (!flushBuffer()) return false;
-    if (count >= kBufferSize) {
+    if (count >= BUFFER_SIZE) {
       if (!writeOut(in, count)) failed_ = true;
       position_ += count;
       return !failed_;
@@ -125,14 +125,14 @@ void PosixFile::skip(uint32_t count) {
   // Not seekable (a pipe): read and drop.
   while (beyond > 0) {
     size_t got =
-        readSome(buffer_.get(), static_cast<size_t>(std::min<uint64_t>(beyond, kBufferSize)));
+        readSome(buffer_.get(), static_cast<size_t>(std::min<uint64_t>(beyond, BUFFER_SIZE)));
     if (got == 0) break;
     beyond -= got;
   }
 }
 
 uint64_t PosixFile::remaining() const {
-  if (size_ == kUnknownSize) return kUnknownSize;
+  if (size_ == UNKNOWN_SIZE) return UNKNOWN_SIZE;
   return position_ < size_ ? size_ - position_ : 0;
 }
 

@@ -15,9 +15,9 @@
 namespace platform {
 namespace {
 
-constexpr int kMaxLinkHops = 40;             // as the kernel's own limit
-constexpr size_t kMaxNameInTemporary = 200;  // of the destination's name, so the result fits 255
-constexpr int kNameAttempts = 100;
+constexpr int MAX_LINK_HOPS = 40;              // as the kernel's own limit
+constexpr size_t MAX_NAME_IN_TEMPORARY = 200;  // of the destination's name, so the result fits 255
+constexpr int NAME_ATTEMPTS = 100;
 
 // "a/b/c" gives "a/b/", "c" gives "".
 std::string directoryOf(const std::string& path) {
@@ -44,7 +44,7 @@ bool readLink(const std::string& path, std::string* target) {
 // replaces that file in its own directory and leaves the link as it is. A relative link is read
 // from the link's directory. False for a loop, or a link that cannot be read.
 bool followLinks(std::string* path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+  for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
     struct stat info;
     if (::lstat(path->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
     std::string target;
@@ -67,10 +67,10 @@ std::string randomSuffix() {
   state ^= state >> 27;
   state *= 0x94D049BB133111EBu;
   state ^= state >> 31;
-  static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  static const char ALPHABET[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::string suffix;
   for (int i = 0; i < 8; ++i) {
-    suffix.push_back(kAlphabet[state % 62]);
+    suffix.push_back(ALPHABET[state % 62]);
     state /= 62;
   }
   return suffix;
@@ -176,9 +176,9 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   // A new file gets the mode that any new file gets here (0666 less the umask); the kernel
   // applies the umask.
   mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     std::string temporary =
-        directory + "." + name.substr(0, kMaxNameInTemporary) + "." + randomSuffix();
+        directory + "." + name.substr(0, MAX_NAME_IN_TEMPORARY) + "." + randomSuffix();
     TerminationDeferred deferred;
     int fd = ::open(temporary.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

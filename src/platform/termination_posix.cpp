@@ -15,7 +15,7 @@ namespace {
 // The signals whose default action ends the process and that a run can plausibly meet: from the
 // terminal (^C, ^\, hangup), from kill, and a console pipe that was closed (SIGPIPE). Each of them
 // would otherwise leave a temporary file and a terminal in key mode.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 PendingFile* pendingFiles = nullptr;  // the newest note first
 
@@ -25,7 +25,7 @@ sigset_t maskBeforeDeferral;
 sigset_t endingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  for (int signal : ENDING_SIGNALS) sigaddset(&set, signal);
   return set;
 }
 
@@ -124,7 +124,7 @@ void installTerminationHandlers() {
   action.sa_mask = endingSignals();
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
-  for (int signal : kEndingSignals) {
+  for (int signal : ENDING_SIGNALS) {
     struct sigaction current;
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
