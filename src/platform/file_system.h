@@ -1,7 +1,5 @@
-// Files, found by name the way the program's users expect on a case-sensitive file system: each
-// component of a path that exists as written is used as written; otherwise the directory entry
-// whose name equals it without regard to ASCII case (several: the first in byte order). "\" and
-// "/" both separate directories.
+// Files, found by name the way the program's users expect on a case-sensitive file system (see
+// name_lookup.h).
 #ifndef LOOPMIX_PLATFORM_FILE_SYSTEM_H_
 #define LOOPMIX_PLATFORM_FILE_SYSTEM_H_
 

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/name_lookup.h"
 #include "platform/posix_file.h"
 
 namespace platform {
 
 std::unique_ptr<Stream> openForReading(std::string_view path) {
-  std::string found = resolveExisting(path);
+  std::string found = resolveCaseBlind(path);
   int fd;
   do {
     fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
@@ -29,7 +30,7 @@ std::unique_ptr<Stream> openForReading(std::string_view path) {
 }
 
 bool removeFile(std::string_view path) {
-  std::string found = resolveExisting(path);
+  std::string found = resolveCaseBlind(path);
   return ::unlink(found.c_str()) == 0;
 }
 

@@ -1,12 +1,10 @@
-// The POSIX side of files: a buffered stream over a file descriptor, and the lookup of names
-// without regard to case. Only the platform's *_posix.cpp files include this.
+// The POSIX side of files: a buffered stream over a file descriptor. Only the platform's
+// *_posix.cpp files include this.
 #ifndef LOOPMIX_PLATFORM_POSIX_FILE_H_
 #define LOOPMIX_PLATFORM_POSIX_FILE_H_
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -53,16 +51,6 @@ class PosixFile final : public OutputFile {
   uint32_t bufferStart_ = 0;  // reading: next unread byte
   uint32_t bufferEnd_ = 0;    // reading: end of the bytes read; writing: bytes waiting
 };
-
-// The path under which an existing file is found: each component of path that exists as written
-// is used as written, otherwise the entry of its directory that equals it without regard to ASCII
-// case (the first in byte order of their names). "\" counts as "/". A component that cannot be
-// found stays as written, so that opening the result fails in the usual way.
-std::string resolveExisting(std::string_view path);
-
-// The path under which a file is created: the directory resolved as above; the last component is
-// an existing entry that matches it without regard to case, or else as written.
-std::string resolveForCreation(std::string_view path);
 
 }  // namespace platform
 

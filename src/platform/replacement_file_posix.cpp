@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/name_lookup.h"
 #include "platform/posix_file.h"
 #include "platform/posix_termination.h"
 #include "platform/process.h"
@@ -157,7 +158,7 @@ class ReplacementFile final : public OutputFile {
 
 std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   installTerminationHandlers();
-  std::string destination = resolveForCreation(path);
+  std::string destination = resolveCaseBlind(path);
   if (!followLinks(&destination)) return nullptr;
   struct stat existing;
   bool exists = ::lstat(destination.c_str(), &existing) == 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/name_lookup.h"
 #include "platform/posix_file.h"
 
 namespace platform {
@@ -12,7 +13,7 @@ namespace platform {
 // Emptied only once it is known to be a plain file of its own name: never a file that a symbolic
 // link of that name points to, nor a FIFO (whose open would wait for a reader) or a device.
 std::unique_ptr<OutputFile> createUnlinked(std::string_view path) {
-  std::string name = resolveForCreation(path);
+  std::string name = resolveCaseBlind(path);
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                   0666);
   if (fd < 0) return nullptr;
