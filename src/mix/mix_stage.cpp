@@ -15,9 +15,10 @@
 #include "mix/mix_runs.h"
 #include "mix/normalize_gain.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
 #include "platform/keyboard.h"
+#include "platform/plain_file.h"
 #include "platform/process.h"
+#include "platform/working_directory_lock.h"
 
 PassMethod passMethod = PassMethod::fast;
 
@@ -110,7 +111,7 @@ void writeTemporaryFile(const MixBuffer& buffer) {
   // A directory that cannot be held (one without read permission, a file system without locks)
   // does not stop the run; it then goes on without waiting, as a lone run would.
   (void)platform::holdWorkingDirectory();
-  std::unique_ptr<platform::OutputFile> file = platform::createUnlinked(kTemporaryFileName);
+  std::unique_ptr<platform::OutputFile> file = platform::createPlainFile(kTemporaryFileName);
   if (!file) platform::fatal("Unable to open temporary file");
   platform::OutputFile& output = *file;
   currentFile = std::move(file);

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/file_stream_posix.h"
 #include "platform/name_lookup.h"
-#include "platform/posix_file.h"
 #include "platform/posix_termination.h"
 #include "platform/process.h"
+#include "platform/replacement_file.h"
 
 namespace platform {
 namespace {
@@ -107,7 +107,7 @@ std::unique_ptr<OutputFile> openInPlace(const std::string& path) {
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<PosixFile>(fd, true);
+  return std::make_unique<FileStream>(fd, true);
 }
 
 // The temporary file beside the destination, renamed over it by finish() and removed otherwise.
@@ -148,7 +148,7 @@ class ReplacementFile final : public OutputFile {
   PendingFile& pending() { return pending_; }
 
  private:
-  PosixFile file_;
+  FileStream file_;
   std::string destination_;
   PendingFile pending_;
   bool finished_ = false;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/replacement_file.h"
 #include "support/forked_child.h"
 #include "support/temporary_directory.h"
 

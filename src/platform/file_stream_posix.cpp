@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "platform/posix_file.h"
+#include "platform/file_stream_posix.h"
+#include "platform/name_lookup.h"
 
 namespace platform {
 
-PosixFile::PosixFile(int fd, bool forWriting, bool syncOnFinish)
+FileStream::FileStream(int fd, bool forWriting, bool syncOnFinish)
     : fd_(fd),
       forWriting_(forWriting),
       syncOnFinish_(syncOnFinish),
@@ -22,14 +24,14 @@ PosixFile::PosixFile(int fd, bool forWriting, bool syncOnFinish)
   }
 }
 
-PosixFile::~PosixFile() {
+FileStream::~FileStream() {
   if (fd_ >= 0) {
     if (forWriting_) flushBuffer();
     ::close(fd_);
   }
 }
 
-size_t PosixFile::readSome(uint8_t* data, size_t count) {
+size_t FileStream::readSome(uint8_t* data, size_t count) {
   size_t got = 0;
   while (got < count) {
     ssize_t n = ::read(fd_, data + got, count - got);
@@ -40,7 +42,7 @@ size_t PosixFile::readSome(uint8_t* data, size_t count) {
   return got;
 }
 
-uint32_t PosixFile::read(void* data, uint32_t count) {
+uint32_t FileStream::read(void* data, uint32_t count) {
   uint8_t* out = static_cast<uint8_t*>(data);
   uint32_t done = 0;
   while (done < count && !atEnd_) {
@@ -72,7 +74,7 @@ uint32_t PosixFile::read(void* data, uint32_t count) {
   return done;
 }
 
-bool PosixFile::writeOut(const uint8_t* data, size_t count) {
+bool FileStream::writeOut(const uint8_t* data, size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd_, data, count);
     if (n < 0 && errno == EINTR) continue;
@@ -83,14 +85,14 @@ bool PosixFile::writeOut(const uint8_t* data, size_t count) {
   return true;
 }
 
-bool PosixFile::flushBuffer() {
+bool FileStream::flushBuffer() {
   if (bufferEnd_ == 0) return !failed_;
   if (!failed_ && !writeOut(buffer_.get(), bufferEnd_)) failed_ = true;
   bufferEnd_ = 0;
   return !failed_;
 }
 
-bool PosixFile::write(const void* data, uint32_t count) {
+bool FileStream::write(const void* data, uint32_t count) {
   if (failed_ || fd_ < 0) {
     failed_ = true;
     return false;
@@ -110,7 +112,7 @@ bool PosixFile::write(const void* data, uint32_t count) {
   return true;
 }
 
-void PosixFile::skip(uint32_t count) {
+void FileStream::skip(uint32_t count) {
   uint32_t buffered = bufferEnd_ - bufferStart_;
   position_ += count;
   if (count <= buffered) {
@@ -129,12 +131,12 @@ void PosixFile::skip(uint32_t count) {
   }
 }
 
-uint64_t PosixFile::remaining() const {
+uint64_t FileStream::remaining() const {
   if (size_ == UNKNOWN_SIZE) return UNKNOWN_SIZE;
   return position_ < size_ ? size_ - position_ : 0;
 }
 
-bool PosixFile::finish() {
+bool FileStream::finish() {
   if (fd_ < 0) return false;
   bool ok = flushBuffer();
   if (ok && syncOnFinish_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = false;
@@ -144,12 +146,35 @@ bool PosixFile::finish() {
   return ok;
 }
 
-void PosixFile::discard() {
+void FileStream::discard() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
   bufferEnd_ = 0;
   failed_ = true;
+}
+
+std::unique_ptr<Stream> openForReading(std::string_view path) {
+  std::string found = resolveCaseBlind(path);
+  int fd;
+  do {
+    fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return nullptr;
+  // A directory opens for reading on POSIX, but it is not a file the program can read. The lookup
+  // took the entry as written when it exists, so a file whose name differs only in case does not
+  // stand in for it.
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileStream>(fd, false);
+}
+
+bool removeFile(std::string_view path) {
+  std::string found = resolveCaseBlind(path);
+  return ::unlink(found.c_str()) == 0;
 }
 
 }  // namespace platform

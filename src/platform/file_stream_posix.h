@@ -1,26 +1,26 @@
-// The POSIX side of files: a buffered stream over a file descriptor. Only the platform's
-// *_posix.cpp files include this.
-#ifndef LOOPMIX_PLATFORM_POSIX_FILE_H_
-#define LOOPMIX_PLATFORM_POSIX_FILE_H_
+// The POSIX side of the file streams: a buffered stream over a file descriptor, which the
+// replacement and the plain file write through too. Only the platform's *_posix.cpp files include
+// this.
+#ifndef LOOPMIX_PLATFORM_FILE_STREAM_POSIX_H_
+#define LOOPMIX_PLATFORM_FILE_STREAM_POSIX_H_
 
 #include <cstdint>
 #include <memory>
 
-#include "platform/file_system.h"
+#include "platform/file_stream.h"
 
 namespace platform {
 
 // Reads and writes go through a 64 KiB buffer, so the readers' small reads cost no system call
 // each, and large blocks go straight to the descriptor.
-class PosixFile final : public OutputFile {
+class FileStream final : public OutputFile {
  public:
   static constexpr uint32_t BUFFER_SIZE = 64 * 1024;
 
-  // Takes over fd, which is open for reading or for writing.
   // Takes over fd, which is open for reading or for writing. A file written with syncOnFinish is
   // forced to disk by finish(), so that what replaces a user's file is really there.
-  PosixFile(int fd, bool forWriting, bool syncOnFinish = true);
-  ~PosixFile() override;
+  FileStream(int fd, bool forWriting, bool syncOnFinish = true);
+  ~FileStream() override;
 
   uint32_t read(void* data, uint32_t count) override;
   bool write(const void* data, uint32_t count) override;
@@ -29,7 +29,8 @@ class PosixFile final : public OutputFile {
   bool failed() const override { return failed_; }
   uint64_t remaining() const override;
 
-  // Writes out the buffer, flushes the file to disk and closes the descriptor.
+  // Writes out the buffer, flushes the file to disk when it was made with syncOnFinish, and closes
+  // the descriptor.
   bool finish() override;
 
   // Closes the descriptor without writing out the buffer: the file is being thrown away.
@@ -54,4 +55,4 @@ class PosixFile final : public OutputFile {
 
 }  // namespace platform
 
-#endif  // LOOPMIX_PLATFORM_POSIX_FILE_H_
+#endif  // LOOPMIX_PLATFORM_FILE_STREAM_POSIX_H_

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/file_stream.h"
 
 #include <gtest/gtest.h>
 
