@@ -6,7 +6,7 @@
 #include "driver/command_line.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
-#include "platform/process.h"
+#include "platform/termination.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "formats/wav_file.h"
 #include "platform/console.h"
 #include "platform/file_stream.h"
-#include "platform/process.h"
 #include "platform/replacement_file.h"
+#include "platform/termination.h"
 
 void finishStage() {
   currentFile = platform::openForReading(kTemporaryFileName);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/memory.h"
-#include "platform/process.h"
+#include "platform/termination.h"
 
 namespace {
 

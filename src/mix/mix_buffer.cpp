@@ -2,7 +2,7 @@
 
 #include "mix/r250.h"
 #include "platform/memory.h"
-#include "platform/process.h"
+#include "platform/termination.h"
 
 MixBuffer::MixBuffer(uint32_t cellCount)
     : size(cellCount),

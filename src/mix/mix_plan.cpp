@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
-#include "platform/process.h"
+#include "platform/termination.h"
 
 namespace {
 

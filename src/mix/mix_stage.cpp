@@ -17,7 +17,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/plain_file.h"
-#include "platform/process.h"
+#include "platform/termination.h"
 #include "platform/working_directory_lock.h"
 
 PassMethod passMethod = PassMethod::fast;

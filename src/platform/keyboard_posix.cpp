@@ -7,8 +7,8 @@
 
 #include "platform/escape_sequence.h"
 #include "platform/keyboard.h"
-#include "platform/posix_terminal.h"
-#include "platform/process.h"
+#include "platform/terminal_mode.h"
+#include "platform/termination.h"
 
 namespace platform {
 namespace {

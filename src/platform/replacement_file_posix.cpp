@@ -9,9 +9,9 @@
 
 #include "platform/file_stream_posix.h"
 #include "platform/name_lookup.h"
-#include "platform/posix_termination.h"
-#include "platform/process.h"
 #include "platform/replacement_file.h"
+#include "platform/termination.h"
+#include "platform/termination_posix.h"
 
 namespace platform {
 namespace {

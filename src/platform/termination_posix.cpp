@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/posix_terminal.h"
-#include "platform/posix_termination.h"
-#include "platform/process.h"
+#include "platform/terminal_mode.h"
+#include "platform/termination.h"
+#include "platform/termination_posix.h"
 
 namespace platform {
 namespace {
@@ -135,6 +135,24 @@ void installTerminationHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// std::exit runs the destructors of the globals, but not those of the objects on the stack: a
+// replacement file that the caller holds in a local would stay behind, so the pending files are
+// removed here first.
+void exitProgram(int status) {
+  flushConsole();
+  {
+    TerminationDeferred deferred;
+    removePendingFiles();
+    restoreTerminal();
+  }
+  std::exit(status);
+}
+
+void fatal(std::string_view message) {
+  print(message);
+  exitProgram(1);
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "sample/wave_sample.h"
 
 #include "platform/memory.h"
-#include "platform/process.h"
+#include "platform/termination.h"
 
 WaveSample::~WaveSample() {
   platform::releaseBlock(samples);
