@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/memory.h"
-#include "platform/termination.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ class SampleStore {
     uint32_t capacity = static_cast<uint32_t>(
         std::min<uint64_t>(std::max<uint64_t>(count, 2ull * capacity_), limit));
     void* block = platform::allocateZeroed(capacity, sizeof(int16_t));
-    if (block == nullptr) platform::fatal("Insufficient memory\n");
+    if (block == nullptr) platform::refuseMemory();
     if (capacity_ > 0) std::memcpy(block, samples_, capacity_ * sizeof(int16_t));
     platform::releaseBlock(samples_);
     samples_ = static_cast<int16_t*>(block);

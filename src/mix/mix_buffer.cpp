@@ -2,12 +2,11 @@
 
 #include "mix/r250.h"
 #include "platform/memory.h"
-#include "platform/termination.h"
 
 MixBuffer::MixBuffer(uint32_t cellCount)
     : size(cellCount),
       cells(static_cast<int32_t*>(platform::allocateZeroed(cellCount, sizeof(int32_t)))) {
-  if (cells == nullptr) platform::fatal("Insufficient memory\n");
+  if (cells == nullptr) platform::refuseMemory();
   r250Init();
 }
 

@@ -1,4 +1,5 @@
-// Memory blocks for the sample array and the mix buffer, and the free-memory count.
+// Memory blocks for the sample array and the mix buffer, the free-memory count, and the one way
+// the run ends when memory cannot be had.
 #ifndef LOOPMIX_PLATFORM_MEMORY_H_
 #define LOOPMIX_PLATFORM_MEMORY_H_
 
@@ -17,6 +18,11 @@ void releaseBlock(void* block);
 
 // The memory that a new block could still have, in bytes.
 uint64_t freeMemoryBytes();
+
+// Ends the run because memory it needs cannot be had: prints "Insufficient memory" and ends the
+// program as fatal() does. Every refusal, of a block or of operator new, goes through here, so
+// that the user sees the same message wherever memory ran out.
+[[noreturn]] void refuseMemory();
 
 }  // namespace platform
 

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/console.h"
+#include "support/forked_child.h"
+
 namespace platform {
 namespace {
 
@@ -50,6 +53,17 @@ TEST(MemoryTest, MoreThanIsFreeIsRefused) {
   void* block = allocateZeroed(static_cast<uint32_t>(count), MEBIBYTE);
   EXPECT_EQ(block, nullptr);
   releaseBlock(block);
+}
+
+// The refusal ends the run the way every failure does: what the console held first, then the
+// message, and status 1.
+TEST(MemoryTest, RefusalEndsTheRunWithTheMessage) {
+  test_support::CapturedChild child = test_support::runCapturingOutput([]() -> int {
+    print("Reading LOOP.WAV\n");
+    refuseMemory();
+  });
+  EXPECT_EQ(test_support::exitCode(child.status), 1);
+  EXPECT_EQ(child.output, "Reading LOOP.WAV\nInsufficient memory\n");
 }
 
 }  // namespace
