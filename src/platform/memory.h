@@ -10,7 +10,7 @@ namespace platform {
 // A zero-filled block of count elements of elementSize bytes, addressed as one linear array, or
 // null when it cannot be had: zero bytes, a byte count beyond what the machine can address, or more
 // than the machine can really provide now (its available memory, or what a cgroup limit leaves).
-// Refusing up front lets the program say "Insufficient memory" instead of being killed later.
+// Refusing up front lets the caller end the run with refuseMemory() instead of being killed later.
 void* allocateZeroed(uint32_t count, uint32_t elementSize);
 
 // Gives a block from allocateZeroed back; null is allowed.

@@ -22,7 +22,7 @@ PendingFile* pendingFiles = nullptr;  // the newest note first
 int deferDepth = 0;
 sigset_t maskBeforeDeferral;
 
-sigset_t endingSignals() {
+sigset_t endingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : ENDING_SIGNALS) sigaddset(&set, signal);
@@ -61,7 +61,7 @@ void onEndingSignal(int signal) {
 
 void deferTermination() {
   if (deferDepth++ > 0) return;
-  sigset_t set = endingSignals();
+  sigset_t set = endingSignalSet();
   sigprocmask(SIG_BLOCK, &set, &maskBeforeDeferral);
 }
 
@@ -121,7 +121,7 @@ void installTerminationHandlers() {
   std::atexit(cleanUpAtExit);
   struct sigaction action = {};
   action.sa_handler = onEndingSignal;
-  action.sa_mask = endingSignals();
+  action.sa_mask = endingSignalSet();
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
   for (int signal : ENDING_SIGNALS) {
