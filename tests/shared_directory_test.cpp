@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/working_directory_lock.h"
 #include "support/forked_child.h"
 #include "support/lock_waiters.h"
 #include "support/program_run.h"

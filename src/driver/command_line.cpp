@@ -34,7 +34,8 @@ template <typename Setting>
 bool readNumber(const String& option, uint64_t maximum, Setting* setting) {
   if (option.chars[2] != '=') return false;
   uint64_t value = *setting;
-  if (platform::scanUnsigned(option.chars + 3, maximum, &value) == platform::ScanResult::tooLarge) {
+  if (platform::scanUnsigned(option.chars + 3, maximum, &value) ==
+      platform::ScanResult::TOO_LARGE) {
     return false;
   }
   *setting = static_cast<Setting>(value);

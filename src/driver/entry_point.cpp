@@ -6,20 +6,15 @@
 #include "driver/command_line.h"
 #include "driver/run_sequence.h"
 #include "platform/console.h"
-#include "platform/process.h"
-
-namespace {
-
-// Memory that operator new cannot have (a file's buffer, a name) is refused as the sample array
-// and the mix buffer are: with the message, the console written out, an unfinished destination
-// removed and the terminal put back. Otherwise std::bad_alloc would abort the program and leave
-// all of that as it was.
-[[noreturn]] void refuseMemory() { platform::fatal("Insufficient memory\n"); }
-
-}  // namespace
+#include "platform/memory.h"
+#include "platform/termination.h"
 
 int loopmixMain(int argumentCount, const char* const* arguments) {
-  std::set_new_handler(refuseMemory);
+  // Memory that operator new cannot have (a file's buffer, a name) is refused as the sample array
+  // and the mix buffer are: with the message, the console written out, an unfinished destination
+  // removed and the terminal put back. Otherwise std::bad_alloc would abort the program and leave
+  // all of that as it was.
+  std::set_new_handler(platform::refuseMemory);
   platform::installTerminationHandlers();
   printBanner();
   if (!readCommandLine(argumentCount, arguments)) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/process.h"
+#include "platform/termination.h"
 
 void failOnFile(std::string_view message, std::string_view path) {
   std::string text;

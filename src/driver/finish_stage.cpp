@@ -10,8 +10,9 @@
 #include "formats/tape_file.h"
 #include "formats/wav_file.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/process.h"
+#include "platform/file_stream.h"
+#include "platform/replacement_file.h"
+#include "platform/termination.h"
 
 void finishStage() {
   currentFile = platform::openForReading(TEMPORARY_FILE_NAME);

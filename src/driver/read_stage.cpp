@@ -7,7 +7,7 @@
 #include "formats/ews_file.h"
 #include "formats/wav_file.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
+#include "platform/file_stream.h"
 
 void readStage() {
   if (memoryInfo) printMemoryLine();

@@ -4,8 +4,9 @@
 #include "driver/read_stage.h"
 #include "driver/run_objects.h"
 #include "mix/mix_stage.h"
-#include "platform/file_system.h"
+#include "platform/file_stream.h"
 #include "platform/keyboard.h"
+#include "platform/working_directory_lock.h"
 
 void runSequence() {
   // From here on a key pressed is for the mix's Escape test, not for the terminal to echo.

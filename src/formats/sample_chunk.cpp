@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "platform/memory.h"
-#include "platform/process.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ class SampleStore {
     uint32_t capacity = static_cast<uint32_t>(
         std::min<uint64_t>(std::max<uint64_t>(count, 2ull * capacity_), limit));
     void* block = platform::allocateZeroed(capacity, sizeof(int16_t));
-    if (block == nullptr) platform::fatal("Insufficient memory\n");
+    if (block == nullptr) platform::refuseMemory();
     if (capacity_ > 0) std::memcpy(block, samples_, capacity_ * sizeof(int16_t));
     platform::releaseBlock(samples_);
     samples_ = static_cast<int16_t*>(block);
@@ -51,7 +50,7 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
                           const FrameFormat& format, uint32_t trailingSamples) {
   const uint32_t frameBytes = format.frameBytes();
   const uint64_t remaining = stream.remaining();
-  const bool sizeKnown = remaining != platform::Stream::kUnknownSize;
+  const bool sizeKnown = remaining != platform::Stream::UNKNOWN_SIZE;
   uint32_t wanted = length / frameBytes;
   if (sizeKnown) wanted = static_cast<uint32_t>(std::min<uint64_t>(wanted, remaining / frameBytes));
   ChunkRead result{0, 0};

@@ -3,12 +3,11 @@
 #include "formats/tape_file.h"
 #include "mix/r250.h"
 #include "platform/memory.h"
-#include "platform/process.h"
 
 MixBuffer::MixBuffer(uint32_t cellCount)
     : size(cellCount),
       cells(static_cast<int32_t*>(platform::allocateZeroed(cellCount, sizeof(int32_t)))) {
-  if (cells == nullptr) platform::fatal("Insufficient memory\n");
+  if (cells == nullptr) platform::refuseMemory();
   r250Init();
 }
 

@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "platform/memory.h"
-#include "platform/process.h"
 
 namespace {
 
 WeightedOffset* allocateEntries(uint32_t capacity) {
   void* block = platform::allocateZeroed(capacity, sizeof(WeightedOffset));
-  if (block == nullptr) platform::fatal("Insufficient memory\n");
+  if (block == nullptr) platform::refuseMemory();
   return static_cast<WeightedOffset*>(block);
 }
 
@@ -26,7 +25,7 @@ void MixPlan::record(uint32_t offset, int64_t weight) {
   if (count_ == capacity_) {
     // More passes than announced: twice the room, so that recording stays O(1) on average.
     uint32_t larger = capacity_ > UINT32_MAX / 2 ? UINT32_MAX : capacity_ * 2;
-    if (larger == capacity_) platform::fatal("Insufficient memory\n");
+    if (larger == capacity_) platform::refuseMemory();
     WeightedOffset* grown = allocateEntries(larger);
     std::memcpy(grown, entries_, sizeof(WeightedOffset) * count_);
     platform::releaseBlock(entries_);

@@ -11,9 +11,10 @@
 #include "mix/mix_engine.h"
 #include "mix/mix_settings.h"
 #include "platform/console.h"
-#include "platform/file_system.h"
 #include "platform/keyboard.h"
-#include "platform/process.h"
+#include "platform/plain_file.h"
+#include "platform/termination.h"
+#include "platform/working_directory_lock.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr int KEYS_PER_POLL = 65536;
 // Escape ends the run at once; any other waiting key is read and dropped.
 void pollKeyboard() {
   for (int keys = 0; keys < KEYS_PER_POLL && platform::keyWaiting(); ++keys) {
-    if ((platform::readKey() & 0xFF) == platform::kEscapeKey) platform::exitProgram(1);
+    if ((platform::readKey() & 0xFF) == platform::ESCAPE_KEY) platform::exitProgram(1);
   }
 }
 
@@ -46,7 +47,7 @@ void writeTemporaryFile(const MixBuffer& buffer) {
   // A directory that cannot be held (one without read permission, a file system without locks)
   // does not stop the run; it then goes on without waiting, as a lone run would.
   (void)platform::holdWorkingDirectory();
-  std::unique_ptr<platform::OutputFile> file = platform::createUnlinked(TEMPORARY_FILE_NAME);
+  std::unique_ptr<platform::OutputFile> file = platform::createPlainFile(TEMPORARY_FILE_NAME);
   if (!file) platform::fatal("Unable to open temporary file");
   platform::OutputFile& output = *file;
   currentFile = std::move(file);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "platform/posix_termination.h"
+#include "platform/termination_posix.h"
 
 namespace platform {
 namespace {

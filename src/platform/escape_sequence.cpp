@@ -13,7 +13,7 @@ bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 }  // namespace
 
 size_t escapeSequenceLength(const uint8_t* bytes, size_t count) {
-  if (count < 2 || bytes[1] == kEscapeByte) return 1;
+  if (count < 2 || bytes[1] == ESCAPE_BYTE) return 1;
   if (bytes[1] != '[' && bytes[1] != 'O') return 2;
   if (bytes[1] == '[' && count > 2 && bytes[2] == '[') return std::min<size_t>(count, 4);
   size_t length = 2;

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-inline constexpr uint8_t kEscapeByte = 0x1B;
+inline constexpr uint8_t ESCAPE_BYTE = 0x1B;
 
 // bytes[0] is an ESC and count > 0 bytes are waiting from it on. Returns 1 when that ESC is the
 // Escape key: nothing waits behind it, or another ESC does (Escape pressed again). Otherwise the

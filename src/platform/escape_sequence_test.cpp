@@ -12,7 +12,7 @@ struct Case {
   size_t length;        // 1: the Escape key; otherwise the bytes of another key, dropped whole
 };
 
-const Case kCases[] = {
+const Case CASES[] = {
     {"\033", 1},        // Escape alone
     {"\033\033", 1},    // Escape pressed twice: the first one counts
     {"\033\033[A", 1},  //
@@ -32,7 +32,7 @@ const Case kCases[] = {
 };
 
 TEST(EscapeSequenceTest, Table) {
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     std::string bytes = c.waiting;
     SCOPED_TRACE(bytes.substr(1));
     EXPECT_EQ(escapeSequenceLength(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),

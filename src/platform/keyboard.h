@@ -4,7 +4,7 @@
 
 namespace platform {
 
-inline constexpr int kEscapeKey = 27;
+inline constexpr int ESCAPE_KEY = 27;
 
 // Gets standard input ready for polling. A terminal is put into non-canonical, no-echo mode and is
 // restored on every way out of the program (normal end, exitProgram, SIGINT, SIGTERM, SIGHUP, and

@@ -7,17 +7,17 @@
 
 #include "platform/escape_sequence.h"
 #include "platform/keyboard.h"
-#include "platform/posix_terminal.h"
-#include "platform/process.h"
+#include "platform/terminal_mode.h"
+#include "platform/termination.h"
 
 namespace platform {
 namespace {
 
-enum class Input { unknown, none, stream, terminal };
+enum class Input { UNKNOWN, NONE, STREAM, TERMINAL };
 
 // Bytes read from standard input and not yet handed out as keys.
 struct KeyBuffer {
-  Input input = Input::unknown;
+  Input input = Input::UNKNOWN;
   bool ended = false;  // end of input, a hangup or an error: nothing more will come
   uint8_t bytes[256];
   size_t start = 0;
@@ -54,7 +54,7 @@ void readWaiting() {
   } while (got < 0 && errno == EINTR);
   if (got > 0) {
     keys.end += static_cast<size_t>(got);
-  } else if (got < 0 || keys.input == Input::stream || (waiting.revents & POLLHUP) != 0) {
+  } else if (got < 0 || keys.input == Input::STREAM || (waiting.revents & POLLHUP) != 0) {
     keys.ended = true;  // a terminal in key mode also reads 0 bytes when there are none yet
   }
 }
@@ -62,7 +62,7 @@ void readWaiting() {
 // Drops the escape sequences at the front of the buffer. On a terminal the bytes that follow an
 // ESC are read first, so that "waiting right behind it" means what has arrived so far.
 void dropEscapeSequences() {
-  while (keys.start < keys.end && keys.bytes[keys.start] == kEscapeByte) {
+  while (keys.start < keys.end && keys.bytes[keys.start] == ESCAPE_BYTE) {
     readWaiting();
     size_t length = escapeSequenceLength(keys.bytes + keys.start, keys.end - keys.start);
     if (length == 1) return;
@@ -75,26 +75,26 @@ void dropEscapeSequences() {
 // Whether there is any standard input is decided here once, before the program opens a file that
 // could take over a closed descriptor 0.
 void startKeyboard() {
-  if (keys.input != Input::unknown) return;
+  if (keys.input != Input::UNKNOWN) return;
   installTerminationHandlers();
   if (::fcntl(STDIN_FILENO, F_GETFL) < 0) {
-    keys.input = Input::none;
+    keys.input = Input::NONE;
     keys.ended = true;
   } else if (enterKeyMode()) {
-    keys.input = Input::terminal;
+    keys.input = Input::TERMINAL;
   } else {
-    keys.input = Input::stream;
+    keys.input = Input::STREAM;
   }
 }
 
 bool keyWaiting() {
   startKeyboard();
   // In the background the terminal's input belongs to the shell; reading it would stop us.
-  if (keys.input == Input::terminal && !keyModeInForce()) return false;
+  if (keys.input == Input::TERMINAL && !keyModeInForce()) return false;
   for (;;) {
     if (keys.start == keys.end) readWaiting();
     if (keys.start == keys.end) return false;
-    if (keys.input != Input::terminal) return true;
+    if (keys.input != Input::TERMINAL) return true;
     dropEscapeSequences();
     if (keys.start < keys.end) return true;
   }

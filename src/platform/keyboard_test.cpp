@@ -1,7 +1,7 @@
 // The keyboard when standard input is not a terminal: every byte is a key, and the end of the
 // input (or none at all) means no key. Each case runs in a child with its own standard input,
-// since the keyboard decides what its input is once per process. The terminal's cases are in
-// keyboard_terminal_test.cpp.
+// since the keyboard decides what its input is once per process. The terminal's cases, in key
+// mode, are in terminal_mode_test.cpp.
 #include "platform/keyboard.h"
 
 #include <fcntl.h>
@@ -23,7 +23,7 @@ using test_support::readBytes;
 using test_support::TemporaryDirectory;
 using test_support::writeBytes;
 
-enum class Source { pipe, openPipe, file, closed };
+enum class Source { PIPE, OPEN_PIPE, REGULAR_FILE, CLOSED };
 
 // Reads every key that is waiting, as the mix stage does before a pass.
 std::string waitingKeys() {
@@ -39,13 +39,13 @@ TEST(KeyboardTest, EveryByteOfAPipeOrFileIsAKey) {
     std::string keys;
   };
   const Case cases[] = {
-      {Source::pipe, "\033", "\033"},          // Escape cancels at the first poll
-      {Source::pipe, "ab\033[A", "ab\033[A"},  // no escape sequences off a terminal
-      {Source::pipe, "", ""},                  // at once at its end
-      {Source::openPipe, "q\033", "q\033"},    // the writer is still there: no key, no wait
-      {Source::file, "x\033", "x\033"},
-      {Source::file, std::string(1000, 'k'), std::string(1000, 'k')},
-      {Source::closed, "", ""},  // no standard input at all
+      {Source::PIPE, "\033", "\033"},          // Escape cancels at the first poll
+      {Source::PIPE, "ab\033[A", "ab\033[A"},  // no escape sequences off a terminal
+      {Source::PIPE, "", ""},                  // at once at its end
+      {Source::OPEN_PIPE, "q\033", "q\033"},   // the writer is still there: no key, no wait
+      {Source::REGULAR_FILE, "x\033", "x\033"},
+      {Source::REGULAR_FILE, std::string(1000, 'k'), std::string(1000, 'k')},
+      {Source::CLOSED, "", ""},  // no standard input at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.source));
@@ -54,14 +54,14 @@ TEST(KeyboardTest, EveryByteOfAPipeOrFileIsAKey) {
     Pipe input;
     Pipe report;
     writeBytes(input.writeEnd(), c.input);
-    if (c.source != Source::openPipe) input.closeWrite();
+    if (c.source != Source::OPEN_PIPE) input.closeWrite();
     // For a closed input, the file is one that the program opens later.
-    std::string inFile = c.source == Source::closed ? "\033" : c.input;
+    std::string inFile = c.source == Source::CLOSED ? "\033" : c.input;
     ASSERT_TRUE(dir.writeFile("KEYS", inFile));
     ForkedChild child([&] {
-      if (c.source == Source::closed) {
+      if (c.source == Source::CLOSED) {
         ::close(STDIN_FILENO);
-      } else if (c.source == Source::file) {
+      } else if (c.source == Source::REGULAR_FILE) {
         int fd = ::open(dir.pathOf("KEYS").c_str(), O_RDONLY);
         if (fd < 0 || ::dup2(fd, STDIN_FILENO) < 0) return 1;
       } else if (::dup2(input.readEnd(), STDIN_FILENO) < 0) {
@@ -69,7 +69,7 @@ TEST(KeyboardTest, EveryByteOfAPipeOrFileIsAKey) {
       }
       startKeyboard();
       // A file opened later takes descriptor 0; it is not the keyboard.
-      if (c.source == Source::closed && ::open(dir.pathOf("KEYS").c_str(), O_RDONLY) != 0) return 2;
+      if (c.source == Source::CLOSED && ::open(dir.pathOf("KEYS").c_str(), O_RDONLY) != 0) return 2;
       std::string keys = waitingKeys();
       keys += waitingKeys();  // at its end the input stays ended
       writeBytes(report.writeEnd(), std::to_string(keys.size()) + ":" + keys);

@@ -1,4 +1,5 @@
-// Memory blocks for the sample array and the mix buffer, and the free-memory count.
+// Memory blocks for the sample array and the mix buffer, the free-memory count, and the one way
+// the run ends when memory cannot be had.
 #ifndef LOOPMIX_PLATFORM_MEMORY_H_
 #define LOOPMIX_PLATFORM_MEMORY_H_
 
@@ -9,7 +10,7 @@ namespace platform {
 // A zero-filled block of count elements of elementSize bytes, addressed as one linear array, or
 // null when it cannot be had: zero bytes, a byte count beyond what the machine can address, or more
 // than the machine can really provide now (its available memory, or what a cgroup limit leaves).
-// Refusing up front lets the program say "Insufficient memory" instead of being killed later.
+// Refusing up front lets the caller end the run with refuseMemory() instead of being killed later.
 void* allocateZeroed(uint32_t count, uint32_t elementSize);
 
 // Gives a block from allocateZeroed back; null is allowed.
@@ -17,6 +18,11 @@ void releaseBlock(void* block);
 
 // The memory that a new block could still have, in bytes.
 uint64_t freeMemoryBytes();
+
+// Ends the run because memory it needs cannot be had: prints "Insufficient memory" and ends the
+// program as fatal() does. Every refusal, of a block or of operator new, goes through here, so
+// that the user sees the same message wherever memory ran out.
+[[noreturn]] void refuseMemory();
 
 }  // namespace platform
 

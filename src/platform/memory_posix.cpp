@@ -11,25 +11,25 @@
 namespace platform {
 namespace {
 
-constexpr uint64_t kUnlimited = std::numeric_limits<uint64_t>::max();
-constexpr uint64_t kHugePageBytes = 2 * 1024 * 1024;
+constexpr uint64_t UNLIMITED = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
 
 // A sample array or mix buffer of many megabytes is written through once, right after it was had:
 // in pages of 2 MiB rather than 4 KiB that costs the kernel far fewer faults (a long source is
 // read in about half the time). Only advice: where the kernel does not take it, nothing changes.
 void adviseHugePages(void* block, uint64_t bytes) {
   uintptr_t start = reinterpret_cast<uintptr_t>(block);
-  uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-  uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
+  uintptr_t first = (start + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  uintptr_t end = (start + bytes) & ~(HUGE_PAGE_BYTES - 1);
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 // The kernel's estimate of what can be had without swapping or killing: MemAvailable.
 uint64_t availableFromMeminfo() {
   FILE* file = std::fopen("/proc/meminfo", "r");
-  if (file == nullptr) return kUnlimited;
+  if (file == nullptr) return UNLIMITED;
   char line[256];
-  uint64_t result = kUnlimited;
+  uint64_t result = UNLIMITED;
   while (std::fgets(line, sizeof(line), file) != nullptr) {
     unsigned long long kilobytes = 0;
     if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
@@ -44,17 +44,17 @@ uint64_t availableFromMeminfo() {
 // Reads one number from a cgroup file; "max" and anything unreadable count as no limit.
 uint64_t readCgroupNumber(const char* path) {
   FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return kUnlimited;
+  if (file == nullptr) return UNLIMITED;
   unsigned long long value = 0;
   int got = std::fscanf(file, "%llu", &value);
   std::fclose(file);
-  return got == 1 ? static_cast<uint64_t>(value) : kUnlimited;
+  return got == 1 ? static_cast<uint64_t>(value) : UNLIMITED;
 }
 
 // What the memory limit of this process's cgroup (version 2) still leaves.
 uint64_t availableInCgroup() {
   FILE* file = std::fopen("/proc/self/cgroup", "r");
-  if (file == nullptr) return kUnlimited;
+  if (file == nullptr) return UNLIMITED;
   char line[4096];
   char group[4096] = "";
   while (std::fgets(line, sizeof(line), file) != nullptr) {
@@ -65,14 +65,14 @@ uint64_t availableInCgroup() {
     }
   }
   std::fclose(file);
-  if (group[0] == '\0') return kUnlimited;
+  if (group[0] == '\0') return UNLIMITED;
   char path[4200];
   std::snprintf(path, sizeof(path), "/sys/fs/cgroup%s/memory.max", group);
   uint64_t limit = readCgroupNumber(path);
-  if (limit == kUnlimited) return kUnlimited;
+  if (limit == UNLIMITED) return UNLIMITED;
   std::snprintf(path, sizeof(path), "/sys/fs/cgroup%s/memory.current", group);
   uint64_t used = readCgroupNumber(path);
-  if (used == kUnlimited) return kUnlimited;
+  if (used == UNLIMITED) return UNLIMITED;
   return used < limit ? limit - used : 0;
 }
 
@@ -91,7 +91,7 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
   }
   if (bytes > available()) return nullptr;
   void* block = std::calloc(static_cast<size_t>(bytes), 1);
-  if (block != nullptr && bytes >= 2 * kHugePageBytes) adviseHugePages(block, bytes);
+  if (block != nullptr && bytes >= 2 * HUGE_PAGE_BYTES) adviseHugePages(block, bytes);
   return block;
 }
 
@@ -99,7 +99,7 @@ void releaseBlock(void* block) { std::free(block); }
 
 uint64_t freeMemoryBytes() {
   uint64_t bytes = available();
-  return bytes == kUnlimited ? 0 : bytes;
+  return bytes == UNLIMITED ? 0 : bytes;
 }
 
 }  // namespace platform

@@ -27,7 +27,7 @@ bool MemoryStream::write(const void* data, uint32_t count) {
 void MemoryStream::skip(uint32_t count) { position_ += count; }
 
 uint64_t MemoryStream::remaining() const {
-  if (!sizeKnown_) return kUnknownSize;
+  if (!sizeKnown_) return UNKNOWN_SIZE;
   return position_ < bytes_.size() ? bytes_.size() - position_ : 0;
 }
 

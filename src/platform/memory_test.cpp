@@ -5,6 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/console.h"
+#include "support/forked_child.h"
+
 namespace platform {
 namespace {
 
@@ -12,12 +15,12 @@ namespace {
 static_assert(std::is_same_v<decltype(freeMemoryBytes()), uint64_t>);
 
 TEST(MemoryTest, BlocksAreZeroFilled) {
-  constexpr uint32_t kCount = 1 << 20;
+  constexpr uint32_t COUNT = 1 << 20;
   for (int round = 0; round < 2; ++round) {  // also memory given back dirty and had again
-    auto* block = static_cast<uint32_t*>(allocateZeroed(kCount, sizeof(uint32_t)));
+    auto* block = static_cast<uint32_t*>(allocateZeroed(COUNT, sizeof(uint32_t)));
     ASSERT_NE(block, nullptr);
-    for (uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(block[i], 0u) << i;
-    std::memset(block, 0xAB, kCount * sizeof(uint32_t));
+    for (uint32_t i = 0; i < COUNT; ++i) ASSERT_EQ(block[i], 0u) << i;
+    std::memset(block, 0xAB, COUNT * sizeof(uint32_t));
     releaseBlock(block);
   }
 }
@@ -44,12 +47,23 @@ TEST(MemoryTest, MoreThanIsFreeIsRefused) {
   if (free == 0) GTEST_SKIP() << "this machine does not tell its free memory";
   // Twice what is free, in blocks of 1 MiB, so that the request is plainly beyond reach even if
   // some memory comes free meanwhile.
-  constexpr uint32_t kMebibyte = 1 << 20;
-  uint64_t count = (free / kMebibyte) * 2 + 1;
+  constexpr uint32_t MEBIBYTE = 1 << 20;
+  uint64_t count = (free / MEBIBYTE) * 2 + 1;
   ASSERT_LE(count, UINT32_MAX);
-  void* block = allocateZeroed(static_cast<uint32_t>(count), kMebibyte);
+  void* block = allocateZeroed(static_cast<uint32_t>(count), MEBIBYTE);
   EXPECT_EQ(block, nullptr);
   releaseBlock(block);
+}
+
+// The refusal ends the run the way every failure does: what the console held first, then the
+// message, and status 1.
+TEST(MemoryTest, RefusalEndsTheRunWithTheMessage) {
+  test_support::CapturedChild child = test_support::runCapturingOutput([]() -> int {
+    print("Reading LOOP.WAV\n");
+    refuseMemory();
+  });
+  EXPECT_EQ(test_support::exitCode(child.status), 1);
+  EXPECT_EQ(child.output, "Reading LOOP.WAV\nInsufficient memory\n");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ ScanResult scanUnsigned(const char* text, uint64_t maximum, uint64_t* value) {
     negative = *c == '-';
     ++c;
   }
-  if (*c < '0' || *c > '9') return ScanResult::noNumber;
+  if (*c < '0' || *c > '9') return ScanResult::NO_NUMBER;
   uint64_t number = 0;
   bool fits = true;
   for (; *c >= '0' && *c <= '9'; ++c) {
@@ -20,9 +20,9 @@ ScanResult scanUnsigned(const char* text, uint64_t maximum, uint64_t* value) {
     if (fits) number = number * 10 + digit;
   }
   // A negative number never fits an unsigned setting; the C library would wrap it instead.
-  if (!fits || negative) return ScanResult::tooLarge;
+  if (!fits || negative) return ScanResult::TOO_LARGE;
   *value = number;
-  return ScanResult::ok;
+  return ScanResult::OK;
 }
 
 }  // namespace platform

@@ -8,9 +8,9 @@
 namespace platform {
 
 enum class ScanResult {
-  noNumber,  // no digits: the variable keeps its value
-  ok,        // *value holds the number
-  tooLarge,  // the number is above maximum, or negative
+  NO_NUMBER,  // no digits: the variable keeps its value
+  OK,         // *value holds the number
+  TOO_LARGE,  // the number is above maximum, or negative
 };
 
 // Skips leading blanks, takes an optional sign, then the digits up to the first non-digit. The

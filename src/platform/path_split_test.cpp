@@ -13,7 +13,7 @@ struct SplitCase {
 };
 
 // Host rules: nothing cut or skipped, "/" and "\" both separate, "X:" is a drive.
-const SplitCase kSplitCases[] = {
+const SplitCase SPLIT_CASES[] = {
     {"C:\\SND\\LOOP.WAV", {"C:", "\\SND\\", "LOOP", ".WAV"}},
     {"LOOP", {"", "", "LOOP", ""}},
     {"A.B.C", {"", "", "A.B", ".C"}},
@@ -40,7 +40,7 @@ const SplitCase kSplitCases[] = {
 };
 
 TEST(SplitPathTest, Table) {
-  for (const SplitCase& c : kSplitCases) {
+  for (const SplitCase& c : SPLIT_CASES) {
     SCOPED_TRACE(c.path);
     PathParts parts = splitPath(c.path);
     EXPECT_EQ(parts.drive, c.parts.drive);
@@ -51,7 +51,7 @@ TEST(SplitPathTest, Table) {
 }
 
 TEST(SplitPathTest, MergeGivesTheSplitNameBack) {
-  for (const SplitCase& c : kSplitCases) {
+  for (const SplitCase& c : SPLIT_CASES) {
     PathParts parts = splitPath(c.path);
     EXPECT_EQ(mergePath(parts.drive, parts.dir, parts.name, parts.ext), c.path);
   }

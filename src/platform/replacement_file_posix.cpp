@@ -7,17 +7,18 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/posix_file.h"
-#include "platform/posix_termination.h"
-#include "platform/process.h"
+#include "platform/file_stream_posix.h"
+#include "platform/name_lookup.h"
+#include "platform/replacement_file.h"
+#include "platform/termination.h"
+#include "platform/termination_posix.h"
 
 namespace platform {
 namespace {
 
-constexpr int kMaxLinkHops = 40;             // as the kernel's own limit
-constexpr size_t kMaxNameInTemporary = 200;  // of the destination's name, so the result fits 255
-constexpr int kNameAttempts = 100;
+constexpr int MAX_LINK_HOPS = 40;              // as the kernel's own limit
+constexpr size_t MAX_NAME_IN_TEMPORARY = 200;  // of the destination's name, so the result fits 255
+constexpr int NAME_ATTEMPTS = 100;
 
 // "a/b/c" gives "a/b/", "c" gives "".
 std::string directoryOf(const std::string& path) {
@@ -44,7 +45,7 @@ bool readLink(const std::string& path, std::string* target) {
 // replaces that file in its own directory and leaves the link as it is. A relative link is read
 // from the link's directory. False for a loop, or a link that cannot be read.
 bool followLinks(std::string* path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+  for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
     struct stat info;
     if (::lstat(path->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
     std::string target;
@@ -67,10 +68,10 @@ std::string randomSuffix() {
   state ^= state >> 27;
   state *= 0x94D049BB133111EBu;
   state ^= state >> 31;
-  static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  static const char ALPHABET[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::string suffix;
   for (int i = 0; i < 8; ++i) {
-    suffix.push_back(kAlphabet[state % 62]);
+    suffix.push_back(ALPHABET[state % 62]);
     state /= 62;
   }
   return suffix;
@@ -106,7 +107,7 @@ std::unique_ptr<OutputFile> openInPlace(const std::string& path) {
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::make_unique<PosixFile>(fd, true);
+  return std::make_unique<FileStream>(fd, true);
 }
 
 // The temporary file beside the destination, renamed over it by finish() and removed otherwise.
@@ -147,7 +148,7 @@ class ReplacementFile final : public OutputFile {
   PendingFile& pending() { return pending_; }
 
  private:
-  PosixFile file_;
+  FileStream file_;
   std::string destination_;
   PendingFile pending_;
   bool finished_ = false;
@@ -157,7 +158,7 @@ class ReplacementFile final : public OutputFile {
 
 std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   installTerminationHandlers();
-  std::string destination = resolveForCreation(path);
+  std::string destination = resolveCaseBlind(path);
   if (!followLinks(&destination)) return nullptr;
   struct stat existing;
   bool exists = ::lstat(destination.c_str(), &existing) == 0;
@@ -176,9 +177,9 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   // A new file gets the mode that any new file gets here (0666 less the umask); the kernel
   // applies the umask.
   mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
     std::string temporary =
-        directory + "." + name.substr(0, kMaxNameInTemporary) + "." + randomSuffix();
+        directory + "." + name.substr(0, MAX_NAME_IN_TEMPORARY) + "." + randomSuffix();
     TerminationDeferred deferred;
     int fd = ::open(temporary.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/replacement_file.h"
 #include "support/forked_child.h"
 #include "support/temporary_directory.h"
 
@@ -23,7 +23,7 @@ using test_support::ForkedChild;
 using test_support::TemporaryDirectory;
 using Names = std::vector<std::string>;
 
-constexpr int kSkipped = 77;  // a child's exit status: the test cannot run here
+constexpr int SKIPPED = 77;  // a child's exit status: the test cannot run here
 
 // A file with exactly the permission bits mode, whatever the umask.
 bool plant(const TemporaryDirectory& dir, std::string_view name, std::string_view content,
@@ -145,7 +145,7 @@ TEST(ReplacementFileTest, FailedWriteLeavesTheEarlierFile) {
     ASSERT_TRUE(dir.writeFile("OUT.WAV", "old sound"));
     ForkedChild child([&] {
       struct rlimit limit = {4096, 4096};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return kSkipped;
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return SKIPPED;
       ::signal(SIGXFSZ, SIG_IGN);
       std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT.WAV"));
       if (file == nullptr) return 2;
@@ -219,13 +219,13 @@ TEST(ReplacementFileTest, RefusesWhatTheUserMayNotWrite) {
           (void)::chown(dir.pathOf(entry).c_str(), nobody, nobody);
         }
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
-          return kSkipped;
+          return SKIPPED;
         }
       }
       return createReplacement(dir.pathOf(c.name)) == nullptr ? 0 : 1;
     });
     int code = exitCode(child.wait());
-    if (code == kSkipped) {
+    if (code == SKIPPED) {
       GTEST_SKIP() << "cannot become an unprivileged user";
     }
     EXPECT_EQ(code, 0);

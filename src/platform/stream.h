@@ -11,7 +11,7 @@ namespace platform {
 class Stream {
  public:
   // The stream does not know how many bytes are left (a pipe, say).
-  static constexpr uint64_t kUnknownSize = UINT64_MAX;
+  static constexpr uint64_t UNKNOWN_SIZE = UINT64_MAX;
 
   virtual ~Stream() = default;
 
@@ -33,7 +33,7 @@ class Stream {
   // True once any write has failed.
   virtual bool failed() const = 0;
 
-  // The number of bytes from the current position to the end, or kUnknownSize. Readers use it to
+  // The number of bytes from the current position to the end, or UNKNOWN_SIZE. Readers use it to
   // size a sample array for a chunk whose length field runs past the end of the file.
   virtual uint64_t remaining() const = 0;
 

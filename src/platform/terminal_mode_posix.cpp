@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/posix_terminal.h"
-#include "platform/posix_termination.h"
+#include "platform/terminal_mode.h"
+#include "platform/termination_posix.h"
 
 namespace platform {
 namespace {

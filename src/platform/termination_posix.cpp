@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/posix_terminal.h"
-#include "platform/posix_termination.h"
-#include "platform/process.h"
+#include "platform/terminal_mode.h"
+#include "platform/termination.h"
+#include "platform/termination_posix.h"
 
 namespace platform {
 namespace {
@@ -15,17 +15,17 @@ namespace {
 // The signals whose default action ends the process and that a run can plausibly meet: from the
 // terminal (^C, ^\, hangup), from kill, and a console pipe that was closed (SIGPIPE). Each of them
 // would otherwise leave a temporary file and a terminal in key mode.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 PendingFile* pendingFiles = nullptr;  // the newest note first
 
 int deferDepth = 0;
 sigset_t maskBeforeDeferral;
 
-sigset_t endingSignals() {
+sigset_t endingSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  for (int signal : ENDING_SIGNALS) sigaddset(&set, signal);
   return set;
 }
 
@@ -61,7 +61,7 @@ void onEndingSignal(int signal) {
 
 void deferTermination() {
   if (deferDepth++ > 0) return;
-  sigset_t set = endingSignals();
+  sigset_t set = endingSignalSet();
   sigprocmask(SIG_BLOCK, &set, &maskBeforeDeferral);
 }
 
@@ -121,10 +121,10 @@ void installTerminationHandlers() {
   std::atexit(cleanUpAtExit);
   struct sigaction action = {};
   action.sa_handler = onEndingSignal;
-  action.sa_mask = endingSignals();
+  action.sa_mask = endingSignalSet();
   sigaddset(&action.sa_mask, SIGTSTP);
   sigaddset(&action.sa_mask, SIGCONT);
-  for (int signal : kEndingSignals) {
+  for (int signal : ENDING_SIGNALS) {
     struct sigaction current;
     if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
@@ -135,6 +135,24 @@ void installTerminationHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// std::exit runs the destructors of the globals, but not those of the objects on the stack: a
+// replacement file that the caller holds in a local would stay behind, so the pending files are
+// removed here first.
+void exitProgram(int status) {
+  flushConsole();
+  {
+    TerminationDeferred deferred;
+    removePendingFiles();
+    restoreTerminal();
+  }
+  std::exit(status);
+}
+
+void fatal(std::string_view message) {
+  print(message);
+  exitProgram(1);
 }
 
 }  // namespace platform

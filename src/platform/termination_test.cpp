@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/process.h"
+#include "platform/replacement_file.h"
+#include "platform/termination.h"
 #include "support/forked_child.h"
 #include "support/temporary_directory.h"
 

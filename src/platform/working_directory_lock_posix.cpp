@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/file_system.h"
+#include "platform/working_directory_lock.h"
 
 namespace platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/working_directory_lock.h"
 #include "support/forked_child.h"
 #include "support/temporary_directory.h"
 

@@ -1,7 +1,6 @@
 #include "sample/wave_sample.h"
 
 #include "platform/memory.h"
-#include "platform/process.h"
 
 WaveSample::~WaveSample() {
   platform::releaseBlock(samples);
@@ -13,7 +12,7 @@ void WaveSample::allocate(uint32_t count) {
   samples = nullptr;
   sampleCount = 0;
   void* block = platform::allocateZeroed(count, sizeof(int16_t));
-  if (block == nullptr) platform::fatal("Insufficient memory\n");
+  if (block == nullptr) platform::refuseMemory();
   samples = static_cast<int16_t*>(block);
   sampleCount = count;
   parameters.setAddress(PARAM_SAMPLE_START, 0);

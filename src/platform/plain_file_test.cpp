@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/plain_file.h"
 #include "support/forked_child.h"
 #include "support/temporary_directory.h"
 
@@ -25,7 +25,7 @@ bool writeAll(OutputFile& file, const std::string& content) {
   return file.write(content.data(), static_cast<uint32_t>(content.size()));
 }
 
-TEST(UnlinkedFileTest, CreatesOrEmptiesTheFile) {
+TEST(PlainFileTest, CreatesOrEmptiesTheFile) {
   struct Case {
     const char* existing;  // a file already there, or null
     const char* written;   // the name it ends up under
@@ -41,7 +41,7 @@ TEST(UnlinkedFileTest, CreatesOrEmptiesTheFile) {
     if (c.existing != nullptr) {
       ASSERT_TRUE(dir.writeFile(c.existing, std::string(1000, 'o')));
     }
-    std::unique_ptr<OutputFile> file = createUnlinked(dir.pathOf("TEMP.TAP"));
+    std::unique_ptr<OutputFile> file = createPlainFile(dir.pathOf("TEMP.TAP"));
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(writeAll(*file, "TAPE"));
     EXPECT_TRUE(file->finish());
@@ -52,7 +52,7 @@ TEST(UnlinkedFileTest, CreatesOrEmptiesTheFile) {
 
 // A link planted under the name (to a file, or to where a file could be created) is refused and
 // nothing is written through it. A FIFO is refused too, rather than waited on.
-TEST(UnlinkedFileTest, RefusesWhatIsNotAFileOfItsOwn) {
+TEST(PlainFileTest, RefusesWhatIsNotAFileOfItsOwn) {
   for (bool targetExists : {true, false}) {
     SCOPED_TRACE(targetExists);
     TemporaryDirectory dir;
@@ -60,7 +60,7 @@ TEST(UnlinkedFileTest, RefusesWhatIsNotAFileOfItsOwn) {
       ASSERT_TRUE(dir.writeFile("VICTIM", "precious"));
     }
     ASSERT_EQ(::symlink("VICTIM", dir.pathOf("TEMP.TAP").c_str()), 0);
-    EXPECT_EQ(createUnlinked(dir.pathOf("TEMP.TAP")), nullptr);
+    EXPECT_EQ(createPlainFile(dir.pathOf("TEMP.TAP")), nullptr);
     EXPECT_EQ(dir.entries(), targetExists ? (Names{"TEMP.TAP", "VICTIM"}) : Names{"TEMP.TAP"});
     if (targetExists) {
       EXPECT_EQ(dir.readFile("VICTIM"), "precious");
@@ -71,18 +71,18 @@ TEST(UnlinkedFileTest, RefusesWhatIsNotAFileOfItsOwn) {
   }
   TemporaryDirectory dir;
   ASSERT_EQ(::mkfifo(dir.pathOf("TEMP.TAP").c_str(), 0644), 0);
-  EXPECT_EQ(createUnlinked(dir.pathOf("TEMP.TAP")), nullptr);
+  EXPECT_EQ(createPlainFile(dir.pathOf("TEMP.TAP")), nullptr);
 }
 
 // A write that really fails (a file size limit) is reported by finish(), and what was written
 // stays for the user to look at.
-TEST(UnlinkedFileTest, FinishReportsAFailedWrite) {
+TEST(PlainFileTest, FinishReportsAFailedWrite) {
   TemporaryDirectory dir;
   ForkedChild child([&] {
     struct rlimit limit = {4096, 4096};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 1;
     ::signal(SIGXFSZ, SIG_IGN);
-    std::unique_ptr<OutputFile> file = createUnlinked(dir.pathOf("TEMP.TAP"));
+    std::unique_ptr<OutputFile> file = createPlainFile(dir.pathOf("TEMP.TAP"));
     if (file == nullptr) return 2;
     for (int i = 0; i < 10; ++i) writeAll(*file, std::string(1000, 'x'));
     return file->finish() ? 3 : 0;

@@ -1,6 +1,9 @@
-// The keyboard on a terminal: a pseudo-terminal with a session on it as a shell sets one up, a
-// session leader that owns the terminal and the run as a job in a process group of its own. The
-// test types into the terminal's master side and looks at the terminal's mode from outside.
+// Key mode on a terminal, entered by the keyboard as a run does: keys arrive one by one and
+// without echo, and every way out of the run, a stop and a run in the background leave the
+// terminal as the shell had it. The terminal is a pseudo-terminal with a session on it as a shell
+// sets one up, a session leader that owns the terminal and the run as a job in a process group of
+// its own. The test types into the terminal's master side and looks at the terminal's mode from
+// outside.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,7 +21,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
-#include "platform/process.h"
+#include "platform/termination.h"
 #include "support/forked_child.h"
 
 namespace platform {
@@ -165,7 +168,7 @@ bool inKeyMode(const termios& mode) {
   return (mode.c_lflag & (ICANON | ECHO)) == 0 && (mode.c_lflag & ISIG) != 0;
 }
 
-TEST(KeyboardTerminalTest, LoneEscapeIsEscapeAndSequencesAreDropped) {
+TEST(TerminalModeTest, LoneEscapeIsEscapeAndSequencesAreDropped) {
   struct Case {
     const char* typed;
     const char* keys;
@@ -194,7 +197,7 @@ TEST(KeyboardTerminalTest, LoneEscapeIsEscapeAndSequencesAreDropped) {
   EXPECT_TRUE(sameMode(session.mode(), session.modeBefore()));
 }
 
-TEST(KeyboardTerminalTest, TerminalIsPutBackOnEveryWayOut) {
+TEST(TerminalModeTest, TerminalIsPutBackOnEveryWayOut) {
   struct Case {
     const char* how;
     int code;    // the exit status, or -1
@@ -234,7 +237,7 @@ TEST(KeyboardTerminalTest, TerminalIsPutBackOnEveryWayOut) {
 }
 
 // ^Z gives the shell its terminal back as it was; on continuing the run is in key mode again.
-TEST(KeyboardTerminalTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
+TEST(TerminalModeTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
   TerminalSession session(true);
   ASSERT_TRUE(session.ready());
   session.type("\032");
@@ -252,7 +255,7 @@ TEST(KeyboardTerminalTest, StopPutsTheTerminalBackAndContinueTakesItAgain) {
 
 // A run in the background must not touch the terminal (that would stop it with SIGTTOU), nor
 // read it (SIGTTIN): it sees no keys, and it ends normally.
-TEST(KeyboardTerminalTest, BackgroundRunLeavesTheTerminalAlone) {
+TEST(TerminalModeTest, BackgroundRunLeavesTheTerminalAlone) {
   TerminalSession session(false);
   ASSERT_TRUE(session.ready());
   EXPECT_TRUE(sameMode(session.mode(), session.modeBefore()));

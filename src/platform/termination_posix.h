@@ -2,8 +2,8 @@
 // the other signals whose default action ends the process), by exitProgram, or by returning from
 // main with work still open. Everything here that a signal handler calls is async-signal-safe.
 // Only the platform's *_posix.cpp files include this.
-#ifndef LOOPMIX_PLATFORM_POSIX_TERMINATION_H_
-#define LOOPMIX_PLATFORM_POSIX_TERMINATION_H_
+#ifndef LOOPMIX_PLATFORM_TERMINATION_POSIX_H_
+#define LOOPMIX_PLATFORM_TERMINATION_POSIX_H_
 
 #include <string>
 
@@ -57,9 +57,9 @@ class PendingFile {
 void removePendingFiles();
 
 // Writes out what the console still holds, unless a write of it is under way. Async-signal-safe;
-// lives with the console.
+// defined with the console, whose buffer it reads.
 void flushConsoleOnSignal();
 
 }  // namespace platform
 
-#endif  // LOOPMIX_PLATFORM_POSIX_TERMINATION_H_
+#endif  // LOOPMIX_PLATFORM_TERMINATION_POSIX_H_

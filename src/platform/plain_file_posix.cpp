@@ -4,15 +4,16 @@
 
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/posix_file.h"
+#include "platform/file_stream_posix.h"
+#include "platform/name_lookup.h"
+#include "platform/plain_file.h"
 
 namespace platform {
 
 // Emptied only once it is known to be a plain file of its own name: never a file that a symbolic
 // link of that name points to, nor a FIFO (whose open would wait for a reader) or a device.
-std::unique_ptr<OutputFile> createUnlinked(std::string_view path) {
-  std::string name = resolveForCreation(path);
+std::unique_ptr<OutputFile> createPlainFile(std::string_view path) {
+  std::string name = resolveCaseBlind(path);
   int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                   0666);
   if (fd < 0) return nullptr;
@@ -24,7 +25,7 @@ std::unique_ptr<OutputFile> createUnlinked(std::string_view path) {
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The intermediate file lives for one run only: a crash loses the run with it, so it is not
   // forced to disk. Its writes and its close are still checked.
-  return std::make_unique<PosixFile>(fd, true, false);
+  return std::make_unique<FileStream>(fd, true, false);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/file_system.h"
+#include "platform/file_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ struct LookupCase {
 
 // Names are matched component by component: as written when that exists, else the entry that is
 // equal without regard to ASCII case, the first in byte order when there are several.
-const LookupCase kLookupCases[] = {
+const LookupCase LOOKUP_CASES[] = {
     {"exact name", {"LOOP.WAV"}, {}, "LOOP.WAV", "LOOP.WAV"},
     {"other case on disk", {"loop.wav"}, {}, "LOOP.WAV", "loop.wav"},
     {"mixed case on disk", {"Loop.Wav"}, {}, "LOOP.WAV", "Loop.Wav"},
@@ -76,7 +76,7 @@ const LookupCase kLookupCases[] = {
 };
 
 TEST(OpenForReadingTest, Table) {
-  for (const LookupCase& c : kLookupCases) {
+  for (const LookupCase& c : LOOKUP_CASES) {
     SCOPED_TRACE(c.comment);
     TemporaryDirectory dir;
     fill(dir, c.directories, c.files);

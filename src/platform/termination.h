@@ -1,6 +1,6 @@
 // The one way out of the program, and what it undoes on the way.
-#ifndef LOOPMIX_PLATFORM_PROCESS_H_
-#define LOOPMIX_PLATFORM_PROCESS_H_
+#ifndef LOOPMIX_PLATFORM_TERMINATION_H_
+#define LOOPMIX_PLATFORM_TERMINATION_H_
 
 #include <string_view>
 
@@ -29,4 +29,4 @@ void installTerminationHandlers();
 
 }  // namespace platform
 
-#endif  // LOOPMIX_PLATFORM_PROCESS_H_
+#endif  // LOOPMIX_PLATFORM_TERMINATION_H_

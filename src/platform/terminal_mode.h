@@ -1,7 +1,8 @@
 // The terminal on standard input, put into key mode for the run: no line editing and no echo, so
-// that a single key press can be polled for. Only the platform's *_posix.cpp files include this.
-#ifndef LOOPMIX_PLATFORM_POSIX_TERMINAL_H_
-#define LOOPMIX_PLATFORM_POSIX_TERMINAL_H_
+// that a single key press can be polled for. The keyboard enters it, and the termination handlers
+// put the terminal back; nothing outside the platform uses it.
+#ifndef LOOPMIX_PLATFORM_TERMINAL_MODE_H_
+#define LOOPMIX_PLATFORM_TERMINAL_MODE_H_
 
 namespace platform {
 
@@ -20,4 +21,4 @@ void restoreTerminal();
 
 }  // namespace platform
 
-#endif  // LOOPMIX_PLATFORM_POSIX_TERMINAL_H_
+#endif  // LOOPMIX_PLATFORM_TERMINAL_MODE_H_

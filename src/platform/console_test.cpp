@@ -1,0 +1,82 @@
+// What the program prints reaches standard output byte for byte and in order, however the
+// messages fall on the console's buffer. Each case prints in a child whose standard output is a
+// pipe, so the console buffers it as it does for a redirected run.
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/forked_child.h"
+
+namespace platform {
+namespace {
+
+using test_support::CapturedChild;
+using test_support::exitCode;
+using test_support::runCapturingOutput;
+
+// Bytes that show where each one came from, so that a lost, doubled or moved block shows.
+std::string numbered(size_t count) {
+  std::string bytes;
+  for (size_t i = 0; i < count; ++i) bytes.push_back(static_cast<char>('A' + i % 23));
+  return bytes;
+}
+
+TEST(ConsoleTest, PrintedBytesReachStandardOutputExactly) {
+  struct Case {
+    const char* comment;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"a progress line and its return", {"  Working 5% < Press ESC to cancel >\r", "done\n"}},
+      {"a zero byte and bytes above 127", {std::string("a\0b", 3), "\xFF\x80\n"}},
+      {"empty messages", {"", "x", ""}},
+      {"messages that fill the buffer exactly, then one more", {numbered(4000), numbered(96), "y"}},
+      {"one that does not fit what is left", {numbered(4000), numbered(200), "z"}},
+      {"one larger than the whole buffer, between small ones", {"head", numbered(10000), "tail"}},
+      {"many small ones", std::vector<std::string>(3000, "ab")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    std::string expected;
+    for (const std::string& message : c.messages) expected += message;
+    CapturedChild child = runCapturingOutput([&] {
+      for (const std::string& message : c.messages) print(message);
+      flushConsole();
+      return 0;
+    });
+    EXPECT_EQ(exitCode(child.status), 0);
+    EXPECT_EQ(child.output, expected);
+  }
+}
+
+TEST(ConsoleTest, NumbersInDecimalWithoutPadding) {
+  struct Case {
+    uint64_t value;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {10, "10"},
+      {65536, "65536"},
+      {4294967296u, "4294967296"},
+      {UINT64_MAX, "18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    CapturedChild child = runCapturingOutput([&] {
+      print("[");
+      printNumber(c.value);
+      print("]");
+      flushConsole();
+      return 0;
+    });
+    EXPECT_EQ(child.output, std::string("[") + c.printed + "]");
+  }
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,17 @@
+// Runs that share a working directory share its intermediate file, so they take turns with the
+// directory.
+#ifndef LOOPMIX_PLATFORM_WORKING_DIRECTORY_LOCK_H_
+#define LOOPMIX_PLATFORM_WORKING_DIRECTORY_LOCK_H_
+
+namespace platform {
+
+// Waits until no other run in the current directory holds the directory, then holds it until
+// releaseWorkingDirectory() or the end of the program, however it ends. Leaves no file behind. A
+// second call while held does nothing. False when the directory cannot be held (it cannot be
+// opened, or its file system has no locks for directories, as NFS).
+bool holdWorkingDirectory();
+void releaseWorkingDirectory();
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_WORKING_DIRECTORY_LOCK_H_
