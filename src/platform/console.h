@@ -7,8 +7,10 @@
 
 namespace platform {
 
-// Prints the bytes of text as they are ("\r" included). When standard output is a terminal every
-// call is flushed at once, so progress lines show while the program works.
+// Prints the bytes of text as they are ("\r" included). A message is written out as soon as it is
+// whole (its text ends a line, with "\n" or "\r"), whether standard output is a terminal, a pipe
+// or a file, so that progress shows while the program works, also through `| tee log`; on a
+// terminal every call is written out at once.
 void print(std::string_view text);
 
 // Prints value in decimal, without padding.

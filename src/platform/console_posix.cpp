@@ -11,8 +11,9 @@
 namespace platform {
 namespace {
 
-// Output is collected here and written in one go, at once when standard output is a terminal
-// (decided once), otherwise when the buffer fills and before the program ends.
+// Output is collected here and written in one go: each message once it is whole, every call at
+// once when standard output is a terminal (decided once), and whatever is left before the
+// program ends.
 struct ConsoleBuffer {
   char bytes[4096];
   size_t used = 0;
@@ -79,7 +80,8 @@ void print(std::string_view text) {
   std::memcpy(console.bytes + console.used, text.data(), text.size());
   std::atomic_signal_fence(std::memory_order_seq_cst);
   console.used += text.size();
-  if (toTerminal()) flushConsole();
+  bool endsLine = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+  if (endsLine || toTerminal()) flushConsole();
 }
 
 void printNumber(uint64_t value) {

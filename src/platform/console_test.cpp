@@ -4,6 +4,8 @@
 #include "platform/console.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -51,6 +53,34 @@ TEST(ConsoleTest, PrintedBytesReachStandardOutputExactly) {
     EXPECT_EQ(exitCode(child.status), 0);
     EXPECT_EQ(child.output, expected);
   }
+}
+
+// On a pipe or a file, as on a terminal, a message is out as soon as it ends its line, so that a
+// log shows the run as it goes; a text with no line end yet waits for the rest of its message.
+TEST(ConsoleTest, AMessageIsWrittenOutWhenItEndsItsLine) {
+  test_support::Pipe output;
+  test_support::Pipe ready;
+  test_support::Pipe go;
+  test_support::ForkedChild child([&] {
+    if (dup2(output.writeEnd(), STDOUT_FILENO) < 0) return 2;
+    print("  Working 1% < Press ESC to cancel >\r");
+    print("  Reading ");
+    print("X.WAV\n");
+    print("  Working ");
+    test_support::writeBytes(ready.writeEnd(), "r");
+    test_support::readBytes(go.readEnd(), 1);
+    flushConsole();
+    return 0;
+  });
+  output.closeWrite();
+  ASSERT_EQ(test_support::readBytes(ready.readEnd(), 1), "r");
+  const std::string whole = "  Working 1% < Press ESC to cancel >\r  Reading X.WAV\n";
+  EXPECT_EQ(test_support::readBytes(output.readEnd(), whole.size()), whole);
+  pollfd waiting{output.readEnd(), POLLIN, 0};
+  EXPECT_EQ(poll(&waiting, 1, 0), 0) << "the unfinished message was written early";
+  test_support::writeBytes(go.writeEnd(), "g");
+  EXPECT_EQ(test_support::readBytes(output.readEnd(), 10), "  Working ");
+  EXPECT_EQ(exitCode(child.wait()), 0);
 }
 
 TEST(ConsoleTest, NumbersInDecimalWithoutPadding) {
