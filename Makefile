@@ -1,8 +1,14 @@
 # The two commands a newcomer needs: `make demo` and `make test`. Everything goes through CMake.
+#
+# A user's build (`make`, `make demo`, `make install`) needs only a C++20 compiler and CMake: it
+# leaves the tests out unless they were configured already, and warnings are only warnings. The
+# developer's targets (`make test` and those below it) configure the tests and make every
+# warning an error.
 BUILD      ?= build
 GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure test test-peers demo bench test-sanitize fuzz format format-check clean install
 
@@ -10,22 +16,31 @@ all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" $(CMAKE_ARGS)
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" \
+	  -DLOOPMIX_TESTS=OFF $(CMAKE_ARGS)
 
 # Installs the test peers (sox, libsndfile) when it can; tests that need a missing one skip.
 test-peers:
 	@sh tests/install_peers.sh
 
-test: test-peers all
+# Configures again every time, after the peers are installed, so that a peer that has just come
+# is found (a user's build may have looked before it was there).
+test: test-peers
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON $(DEVELOPER) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: all
-	@sh tools/demo.sh $(BUILD)
+# Only the program and the example sound's generator, then the two loops; says how long it took.
+demo: configure
+	@start=$$(date +%s); \
+	cmake --build $(BUILD) -j $(JOBS) --target loopmix make_demo_sound && \
+	sh tools/demo.sh $(BUILD) && \
+	echo "make demo: built and mixed in $$(( $$(date +%s) - start )) s"
 
 # Whole runs against the literal pass loop and the I/O floor, then the micro-benchmarks.
 bench:
 	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench -G "$(GENERATOR)" \
-	  -DLOOPMIX_BENCH=ON -DLOOPMIX_TESTS=OFF $(CMAKE_ARGS)
+	  -DLOOPMIX_BENCH=ON -DLOOPMIX_TESTS=OFF $(DEVELOPER) $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
 	build-bench/whole_runs build-bench $(BENCH_RUNS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
@@ -36,8 +51,8 @@ bench:
 SANITIZER_OPTIONS := ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1 \
   UBSAN_OPTIONS=abort_on_error=1:halt_on_error=1:print_stacktrace=1
 test-sanitize: test-peers
-	@test -f build-sanitize/CMakeCache.txt || cmake -S . -B build-sanitize -G "$(GENERATOR)" \
-	  -DLOOPMIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B build-sanitize -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON -DLOOPMIX_SANITIZE=ON \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEVELOPER) $(CMAKE_ARGS)
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
@@ -47,7 +62,7 @@ FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 4 ] && echo
 fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
 	  -DCMAKE_CXX_COMPILER=clang++ -DLOOPMIX_FUZZ=ON -DLOOPMIX_TESTS=OFF \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(DEVELOPER) $(CMAKE_ARGS)
 	cmake --build build-fuzz -j $(JOBS)
 	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
