@@ -1,0 +1,99 @@
+// WorkerPool: threads for the short parallel sections of the program's long computations (the
+// transforms and folds of the mix, the decoding of a long source).
+//
+// A section is a number of independent tasks; run() hands them out to the calling thread and the
+// workers and returns only when every task has returned, so that between two sections the calling
+// thread is alone at work again. The program's checkpoints (which may end it) and its failures
+// happen only there, on the calling thread: a task must not end the program, print, or allocate
+// through operator new. The workers are started at the first section that has work for them and
+// wait, blocked, between sections; they never take a signal, so the program's signal handling
+// stays on its main thread. A pool of one thread starts none and runs every task in the caller.
+// A pool is not carried across fork().
+#ifndef LOOPMIX_PLATFORM_WORKER_POOL_H_
+#define LOOPMIX_PLATFORM_WORKER_POOL_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+class WorkerPool {
+ public:
+  // threads counts the calling thread: at least 1 (0 is taken as 1).
+  explicit WorkerPool(uint32_t threads);
+  ~WorkerPool();  // ends and joins the workers
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // The threads that share a section: the caller and the workers that could be started (fewer
+  // than asked when the system refused some).
+  uint32_t threads() const { return threads_; }
+
+  // Calls task(i, thread) for every i below taskCount, each once, spread over the threads; returns
+  // when all have returned. thread, below threads(), names the thread that runs the task (0: the
+  // caller), so that tasks can keep scratch memory per thread.
+  template <typename Task>
+  void run(uint32_t taskCount, const Task& task) {
+    runBeside(taskCount, task, [] {});
+  }
+
+  // The same, while the calling thread first does callerWork (the workers start on the tasks
+  // meanwhile) and then joins in on the tasks that are left.
+  template <typename Task, typename CallerWork>
+  void runBeside(uint32_t taskCount, const Task& task, const CallerWork& callerWork) {
+    Section section{&callTask<Task>, &task, taskCount};
+    bool shared = begin(section);
+    callerWork();
+    if (!shared) {
+      for (uint32_t i = 0; i < taskCount; ++i) task(i, 0u);
+      return;
+    }
+    finish();
+  }
+
+ private:
+  struct Section {
+    void (*call)(const void* task, uint32_t index, uint32_t thread);
+    const void* task;
+    uint32_t count;
+  };
+  struct Threads;  // the system's handles of the workers
+
+  template <typename Task>
+  static void callTask(const void* task, uint32_t index, uint32_t thread) {
+    (*static_cast<const Task*>(task))(index, thread);
+  }
+
+  // Hands the section to the workers; false when the caller is to run it alone.
+  bool begin(const Section& section);
+  // Takes tasks until none is left, then waits for the workers to finish theirs.
+  void finish();
+  void takeTasks(const Section& section, uint32_t thread);
+  void workerLoop(uint32_t thread);
+
+  // The system's side (worker_pool_posix.cpp): starts up to wanted workers, numbered from 1, that
+  // run workerLoop() with every signal blocked; returns how many it started. joinWorkers waits for
+  // them to end.
+  uint32_t startWorkers(uint32_t wanted);
+  void joinWorkers();
+
+  uint32_t threads_;
+  bool started_ = false;
+  Threads* handles_ = nullptr;
+  uint32_t workerCount_ = 0;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;      // a new section, or the end
+  std::condition_variable finished_;  // the last worker left the section
+  uint64_t generation_ = 0;           // sections begun
+  bool ending_ = false;
+  Section section_{nullptr, nullptr, 0};
+  uint32_t busyWorkers_ = 0;  // workers still in the current section
+  std::atomic<uint32_t> nextTask_{0};
+};
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_WORKER_POOL_H_

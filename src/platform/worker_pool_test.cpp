@@ -1,0 +1,82 @@
+#include "platform/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Every task runs once, whatever the threads and the tasks, section after section on one pool.
+TEST(WorkerPoolTest, RunsEveryTaskOnceInEverySection) {
+  for (uint32_t threads : {0u, 1u, 2u, 3u, 8u}) {
+    WorkerPool pool(threads);
+    EXPECT_GE(pool.threads(), 1u);
+    EXPECT_LE(pool.threads(), threads < 1 ? 1u : threads);
+    for (uint32_t tasks : {0u, 1u, 2u, 7u, 1000u}) {
+      std::vector<std::atomic<uint32_t>> runs(tasks);
+      std::atomic<bool> threadInRange{true};
+      pool.run(tasks, [&](uint32_t i, uint32_t thread) {
+        runs[i].fetch_add(1);
+        if (thread >= pool.threads()) threadInRange = false;
+      });
+      EXPECT_TRUE(threadInRange.load());
+      for (uint32_t i = 0; i < tasks; ++i) {
+        ASSERT_EQ(runs[i].load(), 1u) << threads << " threads, task " << i << " of " << tasks;
+      }
+    }
+  }
+}
+
+// The caller's own work is done once, before run returns, and the tasks are all done by then too.
+TEST(WorkerPoolTest, TheCallerWorksBesideTheTasks) {
+  WorkerPool pool(4);
+  for (uint32_t tasks : {0u, 1u, 64u}) {
+    std::atomic<uint32_t> done{0};
+    uint32_t callerRuns = 0;
+    pool.runBeside(
+        tasks, [&](uint32_t, uint32_t) { done.fetch_add(1); }, [&] { ++callerRuns; });
+    EXPECT_EQ(callerRuns, 1u);
+    EXPECT_EQ(done.load(), tasks);
+  }
+}
+
+// A pool of one thread runs every task on the calling thread, in order.
+TEST(WorkerPoolTest, OneThreadIsTheCallerAlone) {
+  WorkerPool pool(1);
+  std::vector<uint32_t> order;
+  std::thread::id caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  pool.run(5, [&](uint32_t i, uint32_t thread) {
+    order.push_back(i);
+    EXPECT_EQ(thread, 0u);
+    if (std::this_thread::get_id() != caller) elsewhere = true;
+  });
+  EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3, 4}));
+  EXPECT_FALSE(elsewhere);
+}
+
+// With several threads the tasks really do run at once: two tasks that each wait for the other
+// meet only when they run on two threads (a broken pool gives up waiting after a while instead
+// of hanging).
+TEST(WorkerPoolTest, TasksOfOneSectionRunTogether) {
+  WorkerPool pool(2);
+  ASSERT_EQ(pool.threads(), 2u);
+  std::atomic<uint32_t> arrived{0};
+  std::atomic<uint32_t> met{0};
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pool.run(2, [&](uint32_t, uint32_t) {
+    arrived.fetch_add(1);
+    while (arrived.load() < 2 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
+    if (arrived.load() == 2) met.fetch_add(1);
+  });
+  EXPECT_EQ(met.load(), 2u);
+}
+
+}  // namespace
+}  // namespace platform
