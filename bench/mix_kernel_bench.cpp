@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "mix/apply_mix_plan.h"
+#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "mix/normalize_gain.h"
+#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 namespace {
@@ -59,8 +61,11 @@ void literalPasses(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void planned(benchmark::State& state, PlanMethod method) {
+void planned(benchmark::State& state, PlanMethod method, uint32_t threads = 1,
+             bool vectorUnits = true) {
   Workload work(state);
+  platform::WorkerPool pool(threads);
+  KernelSettings kernels{&pool, vectorUnits};
   for (auto _ : state) {
     MixBuffer buffer(work.size);
     MixPlan plan(work.passes);
@@ -71,7 +76,7 @@ void planned(benchmark::State& state, PlanMethod method) {
         plan.recordSubtract(work.offsets[p]);
       }
     }
-    applyMixPlan(plan, work.source, buffer, method);
+    applyMixPlan(plan, work.source, buffer, method, nullptr, kernels);
     benchmark::DoNotOptimize(buffer.cells);
     benchmark::ClobberMemory();
   }
@@ -80,6 +85,14 @@ void planned(benchmark::State& state, PlanMethod method) {
 void runs(benchmark::State& state) { planned(state, PlanMethod::RUNS); }
 void convolution(benchmark::State& state) { planned(state, PlanMethod::CONVOLUTION); }
 void cheapest(benchmark::State& state) { planned(state, PlanMethod::CHEAPEST); }
+// Arguments as above, then the threads and whether the vector kernels may be used.
+void sharedConvolution(benchmark::State& state) {
+  planned(state, PlanMethod::CONVOLUTION, static_cast<uint32_t>(state.range(3)),
+          state.range(4) != 0);
+}
+void sharedRuns(benchmark::State& state) {
+  planned(state, PlanMethod::RUNS, static_cast<uint32_t>(state.range(3)), state.range(4) != 0);
+}
 
 // /T=100 over 10 s of 44.1 kHz stereo (one mono sample a frame) into the default 10240 cells.
 constexpr int64_t SHORT_LOOP[] = {10240, 441000, 100};
@@ -105,6 +118,17 @@ BENCHMARK(literalPasses)
 BENCHMARK(runs)->Apply(longMix)->Iterations(1);
 BENCHMARK(convolution)->Apply(longMix);
 BENCHMARK(cheapest)->Apply(longMix);
+
+// The long mix by transform on 1, 2 and 15 threads, with the vector kernels and without.
+BENCHMARK(sharedConvolution)
+    ->ArgsProduct({{LONG_MIX[0]}, {LONG_MIX[1]}, {LONG_MIX[2]}, {1, 2, 15}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// A ten-minute loop from a ten-minute source (/T=65535 /S=2646000), by transform.
+BENCHMARK(sharedConvolution)
+    ->ArgsProduct({{2646000}, {26460000}, {65535}, {1, 15}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The steps around the passes: one random start per pass (/T=65535), and the gain applied to a
 // minute-long loop of random cells.
@@ -142,5 +166,14 @@ BENCHMARK(runs)
 BENCHMARK(convolution)
     ->ArgsProduct({{4096, 65536, 441000}, {441000}, {10, 100, 1000}})
     ->Unit(benchmark::kMillisecond);
+// The same turn on 15 threads.
+BENCHMARK(sharedRuns)
+    ->ArgsProduct({{4096, 65536, 441000}, {441000}, {10, 100, 1000}, {15}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(sharedConvolution)
+    ->ArgsProduct({{4096, 65536, 441000}, {441000}, {10, 100, 1000}, {15}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

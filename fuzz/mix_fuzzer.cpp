@@ -1,8 +1,9 @@
 // libFuzzer target: the fast mix against the literal passes. The input chooses a loop size, a
 // source, starting cells and a list of passes (offsets of any 32-bit value, each adding or
 // subtracting, some repeated many times at one offset so that the sums need two primes or leave
-// the transform's exact range); every way of laying the recorded passes in must leave every cell
-// and the position as the passes laid in one by one do.
+// the transform's exact range); every way of laying the recorded passes in, with the portable and
+// the vector kernels, alone and with threads, must leave every cell and the position as the passes
+// laid in one by one do.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -11,8 +12,10 @@
 
 #include "fuzz_check.h"
 #include "mix/apply_mix_plan.h"
+#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
+#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 using fuzzing::require;
@@ -85,23 +88,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
-    MixBuffer fast(cells);
-    for (uint32_t i = 0; i < cells; ++i) fast.cells[i] = start[i];
-    fast.position = literal.position;  // an empty plan leaves it as it was
-    MixPlan plan(static_cast<uint32_t>(passes.size()));
-    for (const Pass& pass : passes) {
-      if (pass.add) {
-        plan.recordAdd(pass.offset);
-      } else {
-        plan.recordSubtract(pass.offset);
+  // Each method with each kernel set, alone and with threads (the pools live for one input).
+  platform::WorkerPool alone(1);
+  platform::WorkerPool shared(3);
+  const KernelSettings kernelChoices[] = {
+      {&alone, false}, {&alone, true}, {&shared, false}, {&shared, true}};
+  for (const KernelSettings& kernels : kernelChoices) {
+    for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
+      MixBuffer fast(cells);
+      for (uint32_t i = 0; i < cells; ++i) fast.cells[i] = start[i];
+      fast.position = literal.position;  // an empty plan leaves it as it was
+      MixPlan plan(static_cast<uint32_t>(passes.size()));
+      for (const Pass& pass : passes) {
+        if (pass.add) {
+          plan.recordAdd(pass.offset);
+        } else {
+          plan.recordSubtract(pass.offset);
+        }
       }
+      applyMixPlan(plan, source, fast, method, nullptr, kernels);
+      for (uint32_t i = 0; i < cells; ++i) {
+        require(fast.cells[i] == literal.cells[i],
+                "the fast mix leaves every cell as the passes do");
+      }
+      require(fast.position == literal.position,
+              "the fast mix leaves the position as the passes do");
     }
-    applyMixPlan(plan, source, fast, method);
-    for (uint32_t i = 0; i < cells; ++i) {
-      require(fast.cells[i] == literal.cells[i], "the fast mix leaves every cell as the passes do");
-    }
-    require(fast.position == literal.position, "the fast mix leaves the position as the passes do");
   }
   return 0;
 }

@@ -30,6 +30,7 @@
 #define LOOPMIX_MIX_APPLY_MIX_PLAN_H_
 
 #include "mix/checkpoint.h"
+#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
@@ -41,15 +42,18 @@ enum class PlanMethod {
   CONVOLUTION,  // all offsets at once by transform; runs when the transform cannot be used
 };
 
-// The method that CHEAPEST picks for a merged plan.
-PlanMethod cheapestPlanMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t size);
+// The method that CHEAPEST picks for a merged plan, with those kernels.
+PlanMethod cheapestPlanMethod(const MixPlan& plan, uint32_t sampleCount, uint32_t size,
+                              const KernelSettings& kernels = {});
 
 // Adds every recorded pass into the cells as addPass and subtractPass would, and leaves position
 // where the last of them would have. An offset at or past size counts modulo size. The plan is
 // merged (see MixPlan::merge); applying it again would add the same passes again. A long
 // application reaches checkpoint now and then (checkpoint.h), the last time with all its work
-// done.
+// done; always on the calling thread, between the sections that it shares out over the threads of
+// the kernel settings.
 void applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& buffer,
-                  PlanMethod method = PlanMethod::CHEAPEST, Checkpoint* checkpoint = nullptr);
+                  PlanMethod method = PlanMethod::CHEAPEST, Checkpoint* checkpoint = nullptr,
+                  const KernelSettings& kernels = {});
 
 #endif  // LOOPMIX_MIX_APPLY_MIX_PLAN_H_

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "mix/circular_convolution.h"
+#include "mix/kernel_settings.h"
 #include "mix/mix_test_support.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -55,6 +57,28 @@ const MixCase CASES[] = {
     // pass more and the shape takes two.
     {"one prime at its very limit", 1000, 1000, -32768, 30720, Offsets::ONE, Signs::ADD, false, 1},
     {"two primes one pass past it", 1000, 1000, -32768, 30721, Offsets::ONE, Signs::ADD, false, 2},
+    // Transforms long enough for the four steps (2^13 places and more), and to be shared out.
+    // The places that no sample reaches lie in pieces of their own, which the second prime must
+    // find cleared of the first prime's values.
+    {"two primes, four steps, a source far shorter than the loop", 40000, 3000, 32767, 31000,
+     Offsets::RANDOM, Signs::ADD, true, 2},
+    {"one prime, four steps, many laps", 20000, 50000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE,
+     true, 1},
+    {"a power of two, four steps", 16384, 40000, 0, 200, Offsets::SPACED, Signs::RANDOM, false, 1},
+};
+
+// The ways the plan can be laid in besides its method: each kernel set, alone or with threads.
+struct Dispatch {
+  const char* what;
+  bool vectorUnits;
+  uint32_t threads;
+};
+
+const Dispatch DISPATCHES[] = {
+    {"portable", false, 1},
+    {"vector", true, 1},
+    {"portable, 3 threads", false, 3},
+    {"vector, 4 threads", true, 4},
 };
 
 std::vector<TestPass> passesFor(const MixCase& c, std::mt19937& random) {
@@ -100,26 +124,30 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
     mix_test::setCells(literal, start);
     mix_test::mixLiterally(literal, source, passes);
 
-    for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
-      MixBuffer fast(c.size);
-      mix_test::setCells(fast, start);
-      MixPlan plan(c.passCount);
-      for (const TestPass& pass : passes) {
-        if (pass.add) {
-          plan.recordAdd(pass.offset);
-        } else {
-          plan.recordSubtract(pass.offset);
+    for (const Dispatch& d : DISPATCHES) {
+      platform::WorkerPool pool(d.threads);
+      KernelSettings kernels{&pool, d.vectorUnits};
+      for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
+        MixBuffer fast(c.size);
+        mix_test::setCells(fast, start);
+        MixPlan plan(c.passCount);
+        for (const TestPass& pass : passes) {
+          if (pass.add) {
+            plan.recordAdd(pass.offset);
+          } else {
+            plan.recordSubtract(pass.offset);
+          }
         }
-      }
-      applyMixPlan(plan, source, fast, method);
-      ASSERT_EQ(mix_test::cellsOf(fast), mix_test::cellsOf(literal))
-          << c.what << ", method " << static_cast<int>(method);
-      EXPECT_EQ(fast.position, literal.position) << c.what;
+        applyMixPlan(plan, source, fast, method, nullptr, kernels);
+        ASSERT_EQ(mix_test::cellsOf(fast), mix_test::cellsOf(literal))
+            << c.what << ", method " << static_cast<int>(method) << ", " << d.what;
+        EXPECT_EQ(fast.position, literal.position) << c.what;
 
-      // The plan is merged now; check that the transform really was (or was not) usable.
-      ConvolutionShape shape =
-          convolutionShape(plan.entries(), plan.entryCount(), c.sampleCount, c.size);
-      EXPECT_EQ(shape.possible ? shape.primeCount : 0, c.primes) << c.what;
+        // The plan is merged now; check that the transform really was (or was not) usable.
+        ConvolutionShape shape =
+            convolutionShape(plan.entries(), plan.entryCount(), c.sampleCount, c.size);
+        EXPECT_EQ(shape.possible ? shape.primeCount : 0, c.primes) << c.what;
+      }
     }
   }
 }
@@ -144,6 +172,7 @@ TEST(ApplyMixPlanTest, LongWorkReportsItsProgressToTheEnd) {
   for (int pass = 0; pass < 20000; ++pass) {
     passes.push_back(TestPass{static_cast<uint32_t>(random() % size), pass % 2 == 0});
   }
+  platform::WorkerPool pool(4);
   for (PlanMethod method : {PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
     SCOPED_TRACE(static_cast<int>(method));
     std::vector<int32_t> cells[2];
@@ -159,7 +188,7 @@ TEST(ApplyMixPlanTest, LongWorkReportsItsProgressToTheEnd) {
           plan.recordSubtract(pass.offset);
         }
       }
-      applyMixPlan(plan, source, buffer, method, checkpoint);
+      applyMixPlan(plan, source, buffer, method, checkpoint, KernelSettings{&pool, true});
       cells[checkpoint == nullptr ? 0 : 1] = mix_test::cellsOf(buffer);
     }
     ASSERT_GE(record.reports.size(), 3u);

@@ -1,8 +1,10 @@
 #include "mix/circular_convolution.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mix/number_theoretic_transform.h"
+#include "mix/parallel_sections.h"
 #include "mix/scratch_block.h"
 
 namespace {
@@ -28,48 +30,68 @@ bool productWithin(uint64_t a, uint64_t b, uint64_t c, uint64_t limit) {
   return a <= limit / b / c;
 }
 
-// The residues of the weights, each at its offset (the rest zero).
-void placeWeights(uint32_t* values, uint64_t length, const WeightedOffset* entries,
-                  uint32_t entryCount, const PrimeField& field) {
-  std::fill(values, values + length, 0u);
-  for (uint32_t e = 0; e < entryCount; ++e) {
-    values[entries[e].offset] =
-        field.add(values[entries[e].offset], field.residue(entries[e].weight));
-  }
-}
+// The linear passes over the values go in pieces of this many places, a task each.
+constexpr uint32_t PIECE = uint32_t{1} << 14;
 
-// The residues of the source folded onto size places (the rest zero).
-void placeFoldedSource(uint32_t* values, uint64_t length, const WaveSample& source, uint32_t size,
-                       const PrimeField& field) {
-  std::fill(values, values + length, 0u);
-  uint32_t prime = field.prime();
+// Laps of the source whose sum of 16-bit samples a 32-bit word holds exactly.
+constexpr uint32_t EXACT_LAPS = 65536;
+
+uint32_t piecesOf(uint64_t places) { return static_cast<uint32_t>((places + PIECE - 1) / PIECE); }
+
+// The residues of the source folded onto size places, for the places from first on below end
+// (the places past size are zero). Each place's laps are summed in 32-bit words, exactly for up to
+// EXACT_LAPS laps at a time, and the sums taken modulo the prime.
+void foldPiece(uint32_t* values, uint32_t first, uint32_t end, const WaveSample& source,
+               uint32_t size, FieldWords field) {
+  const uint32_t p = field.prime;
+  uint32_t live = first < size ? std::min(end, size) - first : 0;
+  std::fill(values + first + live, values + end, 0u);
+  if (live == 0) return;
+  int32_t sums[PIECE];
   uint32_t sampleCount = source.sampleCount;
-  for (uint32_t lap = 0; lap < sampleCount; lap += std::min(size, sampleCount - lap)) {
-    const int16_t* samples = source.samples + lap;
-    uint32_t count = std::min(size, sampleCount - lap);
-    for (uint32_t j = 0; j < count; ++j) {
-      uint32_t s = static_cast<uint32_t>(int32_t{samples[j]}) + (samples[j] < 0 ? prime : 0u);
-      uint32_t sum = values[j] + s;
-      values[j] = sum >= prime ? sum - prime : sum;
+  if (first >= sampleCount) {
+    std::fill(values + first, values + first + live, 0u);  // no sample reaches these places
+    return;
+  }
+  bool firstGroup = true;
+  for (uint64_t group = first; group < sampleCount; group += uint64_t{EXACT_LAPS} * size) {
+    std::fill(sums, sums + live, 0);
+    uint64_t groupEnd = std::min<uint64_t>(sampleCount, group + uint64_t{EXACT_LAPS} * size);
+    for (uint64_t lap = group; lap < groupEnd; lap += size) {
+      const int16_t* samples = source.samples + lap;
+      uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(live, groupEnd - lap));
+      for (uint32_t j = 0; j < count; ++j) sums[j] += samples[j];
     }
+    for (uint32_t j = 0; j < live; ++j) {
+      uint32_t r =
+          sums[j] < 0 ? static_cast<uint32_t>(sums[j]) + p : static_cast<uint32_t>(sums[j]);
+      // |sum| is at most 2^31 and p more than 2^30: one more step may be needed either way.
+      if (sums[j] < 0 && r >= p) r += p;
+      if (r >= p) r -= p;
+      if (firstGroup) {
+        values[first + j] = r;
+      } else {
+        uint32_t sum = values[first + j] + r;
+        values[first + j] = sum >= p ? sum - p : sum;
+      }
+    }
+    firstGroup = false;
   }
 }
 
-// The steps of a convolution, counted for its checkpoint: each stage of a transform is one, and so
-// is each pass over the values between them.
+// The steps of a convolution, counted for its checkpoint: each section of its passes is one.
 class ConvolutionSteps {
  public:
-  ConvolutionSteps(Checkpoint* checkpoint, int log, int primeCount)
-      : checkpoint_(checkpoint),
-        total_(static_cast<uint64_t>(primeCount) * (3 * static_cast<uint64_t>(log) + 3) + 1) {}
+  ConvolutionSteps(Checkpoint* checkpoint, uint64_t total)
+      : checkpoint_(checkpoint), total_(total) {}
 
   void step() { reachCheckpoint(checkpoint_, ++done_, total_); }
 
-  // The next `stages` steps, as a transform reaches them.
-  CheckpointPart transform(int stages) {
-    CheckpointPart part(checkpoint_, done_, total_);
-    done_ += static_cast<uint64_t>(stages);
-    return part;
+  // The next `steps` steps, as a transform reaches them.
+  CheckpointPart part(uint64_t steps) {
+    CheckpointPart result(checkpoint_, done_, total_);
+    done_ += steps;
+    return result;
   }
 
  private:
@@ -78,38 +100,24 @@ class ConvolutionSteps {
   uint64_t done_ = 0;
 };
 
-void forward(uint32_t* values, int log, const PrimeField& field, ConvolutionSteps& steps) {
-  CheckpointPart part = steps.transform(log);
-  forwardTransform(values, log, field, &part);
-}
+// One convolution's passes over its values, with their sections.
+struct ConvolutionPasses {
+  ConvolutionPasses(uint64_t length, uint32_t size, uint32_t sampleCount, int primeCount,
+                    const KernelSettings& kernels)
+      : fold(piecesOf(length),
+             PIECE * (uint64_t{sampleCount} / size + 2),  // the laps of a piece, and its residues
+             kernels),
+        clear(piecesOf(length), PIECE / 4, kernels),
+        pointwise(piecesOf(length), 4 * PIECE, kernels),
+        wrap(piecesOf(std::min<uint64_t>(length, uint64_t{2} * size) - size), PIECE, kernels),
+        finish(piecesOf(size), PIECE * static_cast<uint64_t>(primeCount), kernels) {}
 
-// The circular convolution of the weights and the folded source modulo one prime: result[k] for
-// k below size, left in the first size places of folded.
-void convolveModulo(uint32_t* weights, uint32_t* folded, int log, uint32_t size,
-                    const PrimeField& field, ConvolutionSteps& steps) {
-  uint64_t length = uint64_t{1} << log;
-  forward(weights, log, field, steps);
-  forward(folded, log, field, steps);
-  // multiply() divides by R once; the second factor also divides by the length and puts that R
-  // back, so the inverse transform ends with the plain convolution.
-  uint32_t inverseLength =
-      field.power(static_cast<uint32_t>(length % field.prime()), field.prime() - 2u);
-  uint32_t scale = field.toMontgomery(field.toMontgomery(inverseLength));
-  for (uint64_t k = 0; k < length; ++k) {
-    folded[k] = field.multiply(field.multiply(weights[k], folded[k]), scale);
-  }
-  steps.step();
-  {
-    CheckpointPart part = steps.transform(log);
-    inverseTransform(folded, log, field, &part);
-  }
-  // The plain convolution is shorter than size + size; its part past size goes round again.
-  uint64_t end = std::min(length, uint64_t{2} * size);
-  for (uint64_t k = size; k < end; ++k) {
-    folded[k - size] = field.add(folded[k - size], folded[k]);
-  }
-  steps.step();
-}
+  Sections fold;
+  Sections clear;
+  Sections pointwise;
+  Sections wrap;
+  Sections finish;
+};
 
 }  // namespace
 
@@ -145,64 +153,163 @@ ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryC
   return shape;
 }
 
-uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount) {
-  // Measured on x86-64: a butterfly of the transform costs about as much as 16 cell additions of
-  // the vector loops (three transforms of length / 2 * log butterflies: 25 a place and level),
-  // and folding a sample into residues about 5.
+uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount,
+                         const KernelSettings& kernels) {
+  // Measured on x86-64, in cell additions of the runs' vector loops: a value through one stage
+  // of the AVX2 transforms costs about 1.5 of them (3 transforms of length * log each), of the
+  // portable ones about 8; folding a sample into residues about 1.
   uint64_t length = uint64_t{1} << shape.log;
-  uint64_t perPrime = 25 * length * static_cast<uint64_t>(shape.log) + 5 * uint64_t{sampleCount};
+  uint64_t stageCost = kernels.useAvx2() ? 3 : 16;
+  uint64_t perPrime =
+      stageCost * 3 * length * static_cast<uint64_t>(shape.log) / 2 + uint64_t{sampleCount};
   return perPrime * static_cast<uint64_t>(shape.primeCount);
 }
 
 bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-                      MixBuffer& buffer, Checkpoint* checkpoint) {
+                      MixBuffer& buffer, const KernelSettings& kernels, Checkpoint* checkpoint) {
   uint32_t size = buffer.size;
   ConvolutionShape shape = convolutionShape(entries, entryCount, source.sampleCount, size);
   if (!shape.possible) return false;
-  uint64_t length = uint64_t{1} << shape.log;
+  const uint64_t length = uint64_t{1} << shape.log;
+  const bool twoPrimes = shape.primeCount == 2;
   ScratchBlock<uint32_t> weights(length);
   ScratchBlock<uint32_t> folded(length);
-  ScratchBlock<uint32_t> firstResidues(shape.primeCount == 2 ? size : 0);
+  ScratchBlock<uint32_t> firstResidues(twoPrimes ? size : 0);
   if (!weights.obtained() || !folded.obtained()) return false;
-  if (shape.primeCount == 2 && !firstResidues.obtained()) return false;
+  if (twoPrimes && !firstResidues.obtained()) return false;
+  const PrimeField* fields[2] = {&FIRST_TRANSFORM_FIELD, &SECOND_TRANSFORM_FIELD};
+  TransformPlan firstPlan(shape.log, FIRST_TRANSFORM_FIELD, kernels);
+  TransformPlan secondPlan(twoPrimes ? shape.log : 0, SECOND_TRANSFORM_FIELD, kernels);
+  TransformPlan* plans[2] = {&firstPlan, &secondPlan};
+  if (!firstPlan.obtained() || !secondPlan.obtained()) return false;
+
+  // The blocks come zeroed but not yet in memory: the first touch of each page costs a fault.
+  // Taken here, on one thread, the faults do not queue behind each other as the threads' would, and
+  // none of them is taken twice (a page first read and then written).
+  std::memset(weights.data(), 0, length * sizeof(uint32_t));
+  std::memset(folded.data(), 0, length * sizeof(uint32_t));
+  ConvolutionPasses passes(length, size, source.sampleCount, shape.primeCount, kernels);
+  // Per prime: the fold, three transforms, the products and the wrap; the second also clears the
+  // weights of the first. Then the cells.
+  uint64_t perPrime = passes.fold.count() + 3 * firstPlan.checkpoints() + passes.pointwise.count() +
+                      passes.wrap.count();
+  uint64_t total = perPrime * static_cast<uint64_t>(shape.primeCount) + passes.finish.count() +
+                   (twoPrimes ? passes.clear.count() : 0);
+  ConvolutionSteps steps(checkpoint, total);
+  auto step = [&steps] { steps.step(); };
+
+  for (int prime = 0; prime < shape.primeCount; ++prime) {
+    const PrimeField& field = *fields[prime];
+    TransformPlan& plan = *plans[prime];
+    const FieldWords words = field.words();
+    uint32_t* w = weights.data();
+    uint32_t* f = folded.data();
+    // The blocks come zeroed; the second prime finds the first one's values in them.
+    if (prime == 1) {
+      passes.clear.run(
+          kernels,
+          [&](uint32_t piece, uint32_t) {
+            uint64_t first = uint64_t{piece} * PIECE;
+            std::fill(w + first, w + std::min<uint64_t>(length, first + PIECE), 0u);
+          },
+          step);
+    }
+    for (uint32_t e = 0; e < entryCount; ++e) {
+      w[entries[e].offset] = field.add(w[entries[e].offset], field.residue(entries[e].weight));
+    }
+    passes.fold.run(
+        kernels,
+        [&](uint32_t piece, uint32_t) {
+          uint32_t first = piece * PIECE;
+          uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(length, uint64_t{first} + PIECE));
+          foldPiece(f, first, end, source, size, words);
+        },
+        step);
+    {
+      CheckpointPart part = steps.part(plan.checkpoints());
+      plan.forward(w, &part);
+    }
+    {
+      CheckpointPart part = steps.part(plan.checkpoints());
+      plan.forward(f, &part);
+    }
+    // The first product divides by 2^32, the second by 2^32 and the length and puts the 2^64
+    // back, so that the inverse transform ends with the plain convolution.
+    uint32_t inverseLength =
+        field.power(static_cast<uint32_t>(length % field.prime()), field.prime() - 2u);
+    uint32_t scale = field.toMontgomery(field.toMontgomery(inverseLength));
+    uint32_t scaleCompanion = scale * words.inverse;
+    passes.pointwise.run(
+        kernels,
+        [&](uint32_t piece, uint32_t) {
+          uint64_t first = uint64_t{piece} * PIECE;
+          uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(PIECE, length - first));
+          plan.kernels().multiplyPointwise(f + first, w + first, count, scale, scaleCompanion,
+                                           words);
+        },
+        step);
+    {
+      CheckpointPart part = steps.part(plan.checkpoints());
+      plan.inverse(f, &part);
+    }
+    // The plain convolution is shorter than size + size; its part past size goes round again.
+    uint64_t end = std::min(length, uint64_t{2} * size);
+    passes.wrap.run(
+        kernels,
+        [&](uint32_t piece, uint32_t) {
+          uint64_t first = size + uint64_t{piece} * PIECE;
+          uint64_t last = std::min(end, first + PIECE);
+          for (uint64_t k = first; k < last; ++k) f[k - size] = field.add(f[k - size], f[k]);
+        },
+        step);
+    // The first prime's results are kept while the second is worked out.
+    if (twoPrimes && prime == 0) std::copy(f, f + size, firstResidues.data());
+  }
 
   uint32_t* cells = reinterpret_cast<uint32_t*>(buffer.cells);
-  placeWeights(weights.data(), length, entries, entryCount, FIRST_TRANSFORM_FIELD);
-  ConvolutionSteps steps(checkpoint, shape.log, shape.primeCount);
-  placeFoldedSource(folded.data(), length, source, size, FIRST_TRANSFORM_FIELD);
-  steps.step();
-  convolveModulo(weights.data(), folded.data(), shape.log, size, FIRST_TRANSFORM_FIELD, steps);
-
-  if (shape.primeCount == 1) {
-    uint32_t prime = FIRST_TRANSFORM_FIELD.prime();
-    for (uint32_t k = 0; k < size; ++k) {
-      uint32_t r = folded.data()[k];
-      // The integer is r or r - p; modulo 2^32 that is r or r - p as 32-bit words.
-      cells[k] += r <= ONE_PRIME_LIMIT ? r : r - prime;
-    }
-    steps.step();
+  const uint32_t* residues = folded.data();
+  if (!twoPrimes) {
+    const uint32_t prime = FIRST_TRANSFORM_FIELD.prime();
+    passes.finish.run(
+        kernels,
+        [&](uint32_t piece, uint32_t) {
+          uint32_t first = piece * PIECE;
+          uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{first} + PIECE));
+          for (uint32_t k = first; k < last; ++k) {
+            uint32_t r = residues[k];
+            // The integer is r or r - p; modulo 2^32 that is r or r - p as 32-bit words.
+            cells[k] += r <= ONE_PRIME_LIMIT ? r : r - prime;
+          }
+        },
+        step);
     return true;
   }
 
-  std::copy(folded.data(), folded.data() + size, firstResidues.data());
-  placeWeights(weights.data(), length, entries, entryCount, SECOND_TRANSFORM_FIELD);
-  placeFoldedSource(folded.data(), length, source, size, SECOND_TRANSFORM_FIELD);
-  steps.step();
-  convolveModulo(weights.data(), folded.data(), shape.log, size, SECOND_TRANSFORM_FIELD, steps);
-
   // Garner: x = r1 + p1 * t with t = (r2 - r1) / p1 modulo p2, so 0 <= x < p1 * p2.
-  uint64_t p1 = FIRST_TRANSFORM_FIELD.prime();
-  uint64_t p2 = SECOND_TRANSFORM_FIELD.prime();
-  uint64_t inverseP1 = SECOND_TRANSFORM_FIELD.power(static_cast<uint32_t>(p1 % p2), p2 - 2);
-  for (uint32_t k = 0; k < size; ++k) {
-    uint64_t r1 = firstResidues.data()[k];
-    uint64_t r2 = folded.data()[k];
-    uint64_t t = (r2 + p2 - r1 % p2) % p2 * inverseP1 % p2;
-    uint64_t x = r1 + p1 * t;
-    // x stands for x or x - M; modulo 2^32 the low words are all that count.
-    uint64_t wrapped = x <= TWO_PRIME_LIMIT ? x : x - TWO_PRIME_MODULUS;
-    cells[k] += static_cast<uint32_t>(wrapped);
-  }
-  steps.step();
+  const uint32_t p1 = FIRST_TRANSFORM_FIELD.prime();
+  const uint32_t p2 = SECOND_TRANSFORM_FIELD.prime();
+  const FieldWords second = SECOND_TRANSFORM_FIELD.words();
+  const uint32_t inverseP1 =
+      SECOND_TRANSFORM_FIELD.toMontgomery(SECOND_TRANSFORM_FIELD.power(p1 % p2, p2 - 2u));
+  const uint32_t inverseP1Companion = inverseP1 * second.inverse;
+  const uint32_t* first = firstResidues.data();
+  passes.finish.run(
+      kernels,
+      [&](uint32_t piece, uint32_t) {
+        uint32_t begin = piece * PIECE;
+        uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{begin} + PIECE));
+        for (uint32_t k = begin; k < last; ++k) {
+          uint32_t r1 = first[k];
+          uint32_t r1ModP2 = r1 >= p2 ? r1 - p2 : r1;
+          uint32_t r2 = residues[k];
+          uint32_t difference = r2 >= r1ModP2 ? r2 - r1ModP2 : r2 + p2 - r1ModP2;
+          uint32_t t = montgomeryProduct(difference, inverseP1, inverseP1Companion, p2);
+          uint64_t x = r1 + uint64_t{p1} * t;
+          // x stands for x or x - M; modulo 2^32 the low words are all that count.
+          uint64_t wrapped = x <= TWO_PRIME_LIMIT ? x : x - TWO_PRIME_MODULUS;
+          cells[k] += static_cast<uint32_t>(wrapped);
+        }
+      },
+      step);
   return true;
 }

@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "mix/checkpoint.h"
+#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
@@ -43,13 +44,17 @@ struct ConvolutionShape {
 ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryCount,
                                   uint32_t sampleCount, uint32_t size);
 
-// Roughly the work of a convolution of that shape, in the units of runsCost (a cell addition).
-uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount);
+// Roughly the work of a convolution of that shape with those kernels, in the units of runsCost (a
+// cell addition).
+uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount,
+                         const KernelSettings& kernels);
 
 // Adds the passes (merged: offsets below size) into the cells. Returns false, the cells untouched,
-// when the transform cannot be used for them; buffer.position is not touched. checkpoint is
-// reached after every stage of the transforms and every step between them.
+// when the transform cannot be used for them; buffer.position is not touched. The work is shared
+// out as the kernel settings allow; checkpoint is reached after every section of it (on the
+// calling thread, while no other runs).
 bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-                      MixBuffer& buffer, Checkpoint* checkpoint = nullptr);
+                      MixBuffer& buffer, const KernelSettings& kernels = {},
+                      Checkpoint* checkpoint = nullptr);
 
 #endif  // LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_

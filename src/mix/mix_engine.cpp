@@ -46,10 +46,10 @@ class PassProgress final : public Checkpoint {
 };
 
 bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer& buffer) {
-  LayingSchedule schedule =
-      chooseSchedule(settings.literalPasses, settings.mixTimes, source.sampleCount, buffer.size);
+  LayingSchedule schedule = chooseSchedule(settings.literalPasses, settings.mixTimes,
+                                           source.sampleCount, buffer.size, settings.kernels);
   PassProgress progress(settings);
-  PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress);
+  PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress, settings.kernels);
   bool add = settings.addFirst;
   for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
     if (schedule == LayingSchedule::PASS_BY_PASS) {

@@ -9,6 +9,7 @@
 #include "mix/mix_test_support.h"
 #include "mix/pass_layer.h"
 #include "platform/console.h"
+#include "platform/worker_pool.h"
 #include "support/forked_child.h"
 
 namespace {
@@ -46,8 +47,11 @@ struct EngineCase {
 
 // What a child that runs the engine prints: the console's bytes, then the cells, the loop start
 // and the flag it returned, so that two runs compare in one string.
-std::string mixedInChild(const EngineCase& c, const std::vector<int16_t>& samples, bool literal) {
+std::string mixedInChild(const EngineCase& c, const std::vector<int16_t>& samples, bool literal,
+                         uint32_t threads = 1, bool vectorUnits = true) {
   test_support::CapturedChild child = test_support::runCapturingOutput([&] {
+    // The pool is made in the child: its threads would not come through the fork.
+    platform::WorkerPool pool(threads);
     WaveSample source;
     mix_test::setSamples(source, samples);
     MixBuffer buffer(c.size);
@@ -57,6 +61,7 @@ std::string mixedInChild(const EngineCase& c, const std::vector<int16_t>& sample
     settings.zeroCorrection = c.zeroCorrection;
     settings.addFirst = c.addFirst;
     settings.literalPasses = literal;
+    settings.kernels = KernelSettings{&pool, vectorUnits};
     bool addNext = mixSource(settings, source, buffer);
     platform::print("|cells ");
     for (uint32_t i = 0; i < buffer.size; ++i) {
@@ -81,6 +86,8 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       {"three passes, all adding", 3, 10, 25, true, false, true},
       {"first pass subtracting", 5, 64, 300, true, true, false},
       {"laid in at once by transform", 2000, 10240, 30000, true, true, true},
+      {"a transform of the four steps, long enough to share", 3000, 44100, 100000, false, true,
+       true},
       // Two primes would need more scratch than allowed: runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };
@@ -92,6 +99,9 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
     std::string literal = mixedInChild(c, samples, true);
     std::string fast = mixedInChild(c, samples, false);
     ASSERT_EQ(fast, literal);
+    // The same with the portable kernels, and shared out over threads.
+    EXPECT_EQ(mixedInChild(c, samples, false, 1, false), literal);
+    EXPECT_EQ(mixedInChild(c, samples, false, 3, true), literal);
     bool addsNext = c.addFirst != (c.zeroCorrection && c.mixTimes % 2 == 1);
     EXPECT_NE(fast.find(addsNext ? "|adds next" : "|subtracts next"), std::string::npos);
     // The percentages begin the console bytes; each is printed once, in order.

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "mix/parallel_sections.h"
 #include "mix/scratch_block.h"
 
 namespace {
+
+// The cells and the fold are worked in pieces of this many places, a task each.
+constexpr uint32_t PIECE = uint32_t{1} << 13;
+
+uint32_t piecesOf(uint32_t places) { return (places - 1) / PIECE + 1; }
 
 // cells[i] += weight * values[i] modulo 2^32, with the usual weights +1 and -1 as plain additions
 // and subtractions. Each loop is a straight walk over two arrays, the shape the vectoriser wants.
@@ -45,32 +51,70 @@ void addAround(uint32_t* cells, uint32_t size, uint32_t offset, const Value* val
   }
 }
 
-// Told after each entry's work of entryWork cell additions; reaches checkpoint, with the entries
-// done of entryCount, once about every CHECKPOINT_WORK of them and after the last.
+// The part of addAround (for count at most size) that falls on the cells from first on below end:
+// cell k takes value (k - offset) modulo size, where there is one.
+template <typename Value>
+void addWithin(uint32_t* cells, uint32_t first, uint32_t end, uint32_t size, uint32_t offset,
+               const Value* values, uint32_t count, uint32_t weight) {
+  uint32_t j = first >= offset ? first - offset : first + (size - offset);
+  for (uint32_t k = first; k < end; j = 0) {
+    uint32_t run = std::min(end - k, size - j);
+    if (j < count) addRun(cells + k, values + j, std::min(run, count - j), weight);
+    k += run;
+  }
+}
+
+// Reaches checkpoint with the sections done of total.
 class RunsCheckpoint {
  public:
-  RunsCheckpoint(Checkpoint* checkpoint, uint32_t entryWork, uint32_t entryCount)
-      : checkpoint_(checkpoint), entryWork_(entryWork), entryCount_(entryCount) {}
-  void entryDone() {
-    ++done_;
-    pending_ += entryWork_;
-    if (pending_ < CHECKPOINT_WORK && done_ < entryCount_) return;
-    pending_ = 0;
-    reachCheckpoint(checkpoint_, done_, entryCount_);
-  }
+  RunsCheckpoint(Checkpoint* checkpoint, uint64_t total) : checkpoint_(checkpoint), total_(total) {}
+  void sectionDone() { reachCheckpoint(checkpoint_, ++done_, total_); }
 
  private:
   Checkpoint* checkpoint_;
-  uint64_t entryWork_;
-  uint32_t entryCount_;
-  uint32_t done_ = 0;
-  uint64_t pending_ = 0;
+  uint64_t total_;
+  uint64_t done_ = 0;
 };
+
+// The entries in groups of about a section's work over all the cells, and each group's work over
+// the pieces of the cells in sections: two tasks of one section never touch the same cell.
+struct RunsPlan {
+  RunsPlan(uint32_t entryCount, uint32_t size, uint32_t valueCount, const KernelSettings& kernels)
+      : perGroup(static_cast<uint32_t>(std::clamp<uint64_t>(
+            SECTION_WORK * kernels.threads() / std::max<uint32_t>(valueCount, 1), 1, entryCount))),
+        groups((entryCount - 1) / perGroup + 1),
+        pieces(piecesOf(size), uint64_t{perGroup} * std::min(PIECE, valueCount), kernels) {}
+
+  uint32_t perGroup;
+  uint32_t groups;
+  Sections pieces;
+};
+
+template <typename Value>
+void addEntries(const WeightedOffset* entries, uint32_t entryCount, const Value* values,
+                uint32_t valueCount, uint32_t* cells, uint32_t size, const KernelSettings& kernels,
+                const RunsPlan& plan, RunsCheckpoint& progress) {
+  for (uint32_t group = 0; group < plan.groups; ++group) {
+    uint32_t firstEntry = group * plan.perGroup;
+    uint32_t endEntry = std::min(entryCount, firstEntry + plan.perGroup);
+    plan.pieces.run(
+        kernels,
+        [&](uint32_t piece, uint32_t) {
+          uint32_t first = piece * PIECE;
+          uint32_t end = std::min(size, first + PIECE);
+          for (uint32_t e = firstEntry; e < endEntry; ++e) {
+            addWithin(cells, first, end, size, entries[e].offset, values, valueCount,
+                      static_cast<uint32_t>(entries[e].weight));
+          }
+        },
+        [&] { progress.sectionDone(); });
+  }
+}
 
 }  // namespace
 
 void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-               MixBuffer& buffer, Checkpoint* checkpoint) {
+               MixBuffer& buffer, const KernelSettings& kernels, Checkpoint* checkpoint) {
   uint32_t size = buffer.size;
   uint32_t sampleCount = source.sampleCount;
   if (entryCount == 0 || sampleCount == 0) return;
@@ -81,23 +125,44 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
   if (sampleCount > size && entryCount > 1) {
     ScratchBlock<uint32_t> folded(size);
     if (folded.obtained()) {
-      for (uint32_t lap = 0; lap < sampleCount; lap += std::min(size, sampleCount - lap)) {
-        addRun(folded.data(), source.samples + lap, std::min(size, sampleCount - lap), 1);
-      }
-      RunsCheckpoint progress(checkpoint, size, entryCount);
-      for (uint32_t e = 0; e < entryCount; ++e) {
-        addAround(cells, size, entries[e].offset, folded.data(), size,
-                  static_cast<uint32_t>(entries[e].weight));
-        progress.entryDone();
-      }
+      uint32_t* fold = folded.data();
+      Sections foldSections(piecesOf(size), uint64_t{sampleCount / size + 1} * PIECE, kernels);
+      RunsPlan plan(entryCount, size, size, kernels);
+      RunsCheckpoint progress(checkpoint,
+                              foldSections.count() + uint64_t{plan.groups} * plan.pieces.count());
+      foldSections.run(
+          kernels,
+          [&](uint32_t piece, uint32_t) {
+            uint32_t first = piece * PIECE;
+            uint32_t count = std::min(size, first + PIECE) - first;
+            for (uint64_t lap = first; lap < sampleCount; lap += size) {
+              uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(count, sampleCount - lap));
+              addRun(fold + first, source.samples + lap, run, 1);
+            }
+          },
+          [&] { progress.sectionDone(); });
+      addEntries(entries, entryCount, fold, size, cells, size, kernels, plan, progress);
       return;
     }
   }
-  RunsCheckpoint progress(checkpoint, sampleCount, entryCount);
+  // A source that covers a good part of the loop is laid in piece by piece; a far shorter one
+  // touches too few cells of each piece for that to pay.
+  if (sampleCount <= size && uint64_t{sampleCount} * 4 >= size) {
+    RunsPlan plan(entryCount, size, sampleCount, kernels);
+    RunsCheckpoint progress(checkpoint, uint64_t{plan.groups} * plan.pieces.count());
+    addEntries(entries, entryCount, source.samples, sampleCount, cells, size, kernels, plan,
+               progress);
+    return;
+  }
+  // Otherwise each entry walks the whole source around the cells, on the calling thread, with a
+  // checkpoint after each group of entries of about a section's work.
+  uint32_t perGroup =
+      static_cast<uint32_t>(std::clamp<uint64_t>(SECTION_WORK / sampleCount, 1, entryCount));
+  RunsCheckpoint progress(checkpoint, (entryCount - 1) / perGroup + 1);
   for (uint32_t e = 0; e < entryCount; ++e) {
     addAround(cells, size, entries[e].offset, source.samples, sampleCount,
               static_cast<uint32_t>(entries[e].weight));
-    progress.entryDone();
+    if ((e + 1) % perGroup == 0 || e + 1 == entryCount) progress.sectionDone();
   }
 }
 

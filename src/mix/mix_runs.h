@@ -12,15 +12,18 @@
 #include <cstdint>
 
 #include "mix/checkpoint.h"
+#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
 
 // Adds weight times the source into the cells for every entry (offsets below size), modulo 2^32.
-// buffer.position is not touched. checkpoint is reached, with the entries done of entryCount,
-// between two entries about every CHECKPOINT_WORK cell additions, and after the last.
+// buffer.position is not touched. The cells are worked in pieces, shared out over the threads of
+// the kernel settings; checkpoint is reached on the calling thread after each section of the work
+// (parallel_sections.h), with the sections done of their number, the last time with all done.
 void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
-               MixBuffer& buffer, Checkpoint* checkpoint = nullptr);
+               MixBuffer& buffer, const KernelSettings& kernels = {},
+               Checkpoint* checkpoint = nullptr);
 
 // Roughly how many cell additions mixByRuns makes, for choosing between it and the transform.
 uint64_t runsCost(uint32_t entryCount, uint32_t sampleCount, uint32_t size);

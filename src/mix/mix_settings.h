@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "mix/kernel_settings.h"
+
 struct MixSettings {
   uint16_t mixTimes = 1;       // passes, 1 to 65535
   bool randomMixing = true;    // passes start at random offsets; false: evenly spaced
@@ -19,6 +21,8 @@ struct MixSettings {
   // Called before each pass, before each percentage shown and at every step of long work; the run
   // polls the keyboard for Escape there. Null: nothing is called.
   void (*poll)() = nullptr;
+  // The threads and vector instructions the fast mix may use; the cells come out the same.
+  KernelSettings kernels;
 };
 
 #endif  // LOOPMIX_MIX_MIX_SETTINGS_H_

@@ -39,6 +39,7 @@ MixSettings runSettings() {
   settings.literalPasses = literalPasses != 0;
   settings.printMemoryLine = memoryInfo ? printMemoryLine : nullptr;
   settings.poll = pollKeyboard;
+  settings.kernels.workers = &runWorkers();
   return settings;
 }
 

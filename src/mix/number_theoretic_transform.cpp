@@ -1,6 +1,9 @@
 #include "mix/number_theoretic_transform.h"
 
 #include <cstddef>
+#include <cstring>
+
+#include "mix/parallel_sections.h"
 
 uint32_t PrimeField::power(uint32_t base, uint64_t exponent) const {
   uint64_t result = 1;
@@ -21,79 +24,179 @@ uint32_t PrimeField::rootOfUnity(int log, bool inverse) const {
 
 namespace {
 
-// Twiddle factors of one stage come from a table of up to TABLE_SIZE powers of the stage's root;
-// a longer stage combines a table entry with a power of the root to the TABLE_SIZE-th. The table
-// lives on the stack, so the transform needs no memory beyond its values.
-constexpr uint32_t TABLE_LOG = 11;
-constexpr uint32_t TABLE_SIZE = uint32_t{1} << TABLE_LOG;
+// The tables of a plan, in the order they lie in its block.
+enum Table { ROWS_FORWARD, ROWS_INVERSE, COLUMNS_FORWARD, COLUMNS_INVERSE };
 
-// table[j] = root^j for j below count; the root in Montgomery form, so are the powers.
-void fillPowers(uint32_t* table, uint32_t count, uint32_t root, const PrimeField& field) {
-  table[0] = field.toMontgomery(1);
-  for (uint32_t j = 1; j < count; ++j) table[j] = field.multiply(table[j - 1], root);
+uint32_t bitReversed(uint32_t value, int bits) {
+  uint32_t result = 0;
+  for (int b = 0; b < bits; ++b) result |= ((value >> b) & 1u) << (bits - 1 - b);
+  return result;
 }
 
-// One stage: blocks of 2 * half values, each pair (low[j], high[j]) put through the butterfly
-// with the twiddle root^j. Past the table, the twiddles of each further stretch of TABLE_SIZE are
-// the table times root^block, formed once per stretch so the butterfly loop stays plain.
-template <typename Butterfly>
-void transformStage(uint32_t* values, size_t length, int stageLog, uint32_t root,
-                    const PrimeField& field, Butterfly butterfly) {
-  uint32_t table[TABLE_SIZE];
-  uint32_t stretch[TABLE_SIZE];
-  size_t half = size_t{1} << (stageLog - 1);
-  uint32_t tableCount = half < TABLE_SIZE ? static_cast<uint32_t>(half) : TABLE_SIZE;
-  fillPowers(table, tableCount, root, field);
-  uint32_t step = field.multiply(table[tableCount - 1], root);  // root^tableCount
-  for (size_t start = 0; start < length; start += 2 * half) {
-    uint32_t* low = values + start;
-    uint32_t* high = low + half;
-    uint32_t coarse = step;
-    for (size_t block = 0; block < half; block += tableCount) {
-      const uint32_t* twiddles = table;
-      if (block != 0) {
-        for (uint32_t j = 0; j < tableCount; ++j) stretch[j] = field.multiply(table[j], coarse);
-        coarse = field.multiply(coarse, step);
-        twiddles = stretch;
-      }
-      for (uint32_t j = 0; j < tableCount; ++j) {
-        butterfly(low[block + j], high[block + j], twiddles[j]);
-      }
+uint64_t tableEntries(int rowLog, int columnLog) {
+  return 4 * (uint64_t{1} << columnLog) + 6 * (uint64_t{1} << rowLog);
+}
+
+int rowLogOf(int log) { return log < TransformPlan::FOUR_STEP_LOG ? 0 : log / 2; }
+
+}  // namespace
+
+TransformPlan::TransformPlan(int log, const PrimeField& field, const KernelSettings& kernels)
+    : log_(log),
+      rowLog_(rowLogOf(log)),
+      columnLog_(log - rowLogOf(log)),
+      field_(field),
+      words_(field.words()),
+      settings_(kernels),
+      kernels_(&portableTransformKernels()),
+      tables_(tableEntries(rowLog_, columnLog_)),
+      columnBlocks_(rowLog_ == 0 ? 0
+                                 : uint64_t{kernels.threads()} * COLUMN_WIDTH
+                                       << static_cast<uint64_t>(rowLog_)) {
+  const TransformKernels* avx2 = avx2TransformKernels();
+  if (kernels.useAvx2() && avx2 != nullptr && columnLog_ >= avx2->minimumRowLog) kernels_ = avx2;
+  if (!obtained()) return;
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  uint32_t* t = tables_.data();
+  fillStageTwiddles(columnLog_, false, t, t + columns);
+  fillStageTwiddles(columnLog_, true, t + 2 * columns, t + 3 * columns);
+  t += 4 * columns;
+  fillStageTwiddles(rowLog_, false, t, t + rows);
+  fillStageTwiddles(rowLog_, true, t + 2 * rows, t + 3 * rows);
+  t += 4 * rows;
+  // Row r holds the column transforms' frequency k = r bit-reversed; its twiddles are the powers
+  // of w^k for the transform's root w.
+  for (int inverse = 0; inverse < 2; ++inverse) {
+    uint32_t* roots = t + static_cast<uint64_t>(inverse) * rows;
+    uint32_t root = field.rootOfUnity(log, inverse == 1);
+    uint32_t power = field.toMontgomery(1);
+    for (uint32_t k = 0; k < rows; ++k) {
+      roots[bitReversed(k, rowLog_)] = power;
+      power = field.multiply(power, root);
     }
   }
 }
 
-}  // namespace
+bool TransformPlan::obtained() const {
+  return tables_.obtained() && (rowLog_ == 0 || columnBlocks_.obtained());
+}
 
-// Decimation in frequency: stages from the whole length down to pairs, each butterfly
-// (u, v) -> (u + v, (u - v) * w).
-void forwardTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint* checkpoint) {
-  size_t length = size_t{1} << log;
-  for (int stageLog = log; stageLog >= 1; --stageLog) {
-    transformStage(values, length, stageLog, field.rootOfUnity(stageLog, false), field,
-                   [&field](uint32_t& low, uint32_t& high, uint32_t w) {
-                     uint32_t u = low;
-                     uint32_t v = high;
-                     low = field.add(u, v);
-                     high = field.multiply(field.subtract(u, v), w);
-                   });
-    reachCheckpoint(checkpoint, static_cast<uint64_t>(log - stageLog + 1),
-                    static_cast<uint64_t>(log));
+uint64_t TransformPlan::scratchBytes(int log, uint32_t threads) {
+  int rowLog = rowLogOf(log);
+  uint64_t blocks = rowLog == 0 ? 0 : uint64_t{threads} * COLUMN_WIDTH << rowLog;
+  return (tableEntries(rowLog, log - rowLog) + blocks) * sizeof(uint32_t);
+}
+
+void TransformPlan::fillStageTwiddles(int log, bool inverse, uint32_t* roots,
+                                      uint32_t* companions) const {
+  roots[0] = 0;
+  for (int stageLog = 1; stageLog <= log; ++stageLog) {
+    uint32_t half = uint32_t{1} << (stageLog - 1);
+    uint32_t root = field_.rootOfUnity(stageLog, inverse);
+    roots[half] = field_.toMontgomery(1);
+    for (uint32_t j = 1; j < half; ++j)
+      roots[half + j] = field_.multiply(roots[half + j - 1], root);
+  }
+  uint32_t entries = uint32_t{1} << log;
+  for (uint32_t i = 0; i < entries; ++i) companions[i] = roots[i] * words_.inverse;
+}
+
+StageTwiddles TransformPlan::twiddles(int which) const {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  const uint32_t* t = tables_.data();
+  switch (which) {
+    case ROWS_FORWARD:
+      return StageTwiddles{t, t + columns};
+    case ROWS_INVERSE:
+      return StageTwiddles{t + 2 * columns, t + 3 * columns};
+    case COLUMNS_FORWARD:
+      return StageTwiddles{t + 4 * columns, t + 4 * columns + rows};
+    default:
+      return StageTwiddles{t + 4 * columns + 2 * rows, t + 4 * columns + 3 * rows};
   }
 }
 
-// Decimation in time with the inverse roots: stages from pairs up to the whole length, each
-// butterfly (u, v) -> (u + v * w, u - v * w).
-void inverseTransform(uint32_t* values, int log, const PrimeField& field, Checkpoint* checkpoint) {
-  size_t length = size_t{1} << log;
-  for (int stageLog = 1; stageLog <= log; ++stageLog) {
-    transformStage(values, length, stageLog, field.rootOfUnity(stageLog, true), field,
-                   [&field](uint32_t& low, uint32_t& high, uint32_t w) {
-                     uint32_t u = low;
-                     uint32_t v = field.multiply(high, w);
-                     low = field.add(u, v);
-                     high = field.subtract(u, v);
-                   });
-    reachCheckpoint(checkpoint, static_cast<uint64_t>(stageLog), static_cast<uint64_t>(log));
-  }
+const uint32_t* TransformPlan::rowRoots(bool inverse) const {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  const uint32_t* t = tables_.data();
+  return t + 4 * columns + (inverse ? 5 : 4) * rows;
+}
+
+uint64_t TransformPlan::checkpoints() const {
+  if (rowLog_ == 0) return 1;
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  Sections columnSections(static_cast<uint32_t>(columns / COLUMN_WIDTH),
+                          rows * COLUMN_WIDTH * static_cast<uint64_t>(rowLog_ + 2), settings_);
+  Sections rowSections(static_cast<uint32_t>(rows), columns * static_cast<uint64_t>(columnLog_ + 2),
+                       settings_);
+  return columnSections.count() + rowSections.count();
+}
+
+void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint,
+                                uint64_t& done) {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  const uint64_t total = checkpoints();
+  const StageTwiddles stages = twiddles(inverse ? COLUMNS_INVERSE : COLUMNS_FORWARD);
+  auto transform = inverse ? kernels_->columnsInverse : kernels_->columnsForward;
+  uint32_t* blocks = columnBlocks_.data();
+  Sections sections(static_cast<uint32_t>(columns / COLUMN_WIDTH),
+                    rows * COLUMN_WIDTH * static_cast<uint64_t>(rowLog_ + 2), settings_);
+  sections.run(
+      settings_,
+      [&](uint32_t group, uint32_t thread) {
+        uint32_t* block = blocks + (uint64_t{thread} * COLUMN_WIDTH << rowLog_);
+        uint32_t* first = values + uint64_t{group} * COLUMN_WIDTH;
+        for (uint64_t r = 0; r < rows; ++r) {
+          std::memcpy(block + r * COLUMN_WIDTH, first + r * columns, COLUMN_WIDTH * 4);
+        }
+        transform(block, rowLog_, stages, words_);
+        for (uint64_t r = 0; r < rows; ++r) {
+          std::memcpy(first + r * columns, block + r * COLUMN_WIDTH, COLUMN_WIDTH * 4);
+        }
+      },
+      [&] { reachCheckpoint(checkpoint, ++done, total); });
+}
+
+void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint,
+                             uint64_t& done) {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  const uint64_t total = checkpoints();
+  const StageTwiddles stages = twiddles(inverse ? ROWS_INVERSE : ROWS_FORWARD);
+  const uint32_t* roots = rowRoots(inverse);
+  const TransformKernels& k = *kernels_;
+  const bool twiddled = rowLog_ > 0;
+  Sections sections(static_cast<uint32_t>(rows), columns * static_cast<uint64_t>(columnLog_ + 2),
+                    settings_);
+  sections.run(
+      settings_,
+      [&](uint32_t r, uint32_t) {
+        uint32_t* row = values + uint64_t{r} * columns;
+        uint32_t count = static_cast<uint32_t>(columns);
+        if (inverse) {
+          k.rowInverse(row, columnLog_, stages, words_);
+          if (twiddled) k.multiplyByPowers(row, count, roots[r], words_);
+        } else {
+          if (twiddled) k.multiplyByPowers(row, count, roots[r], words_);
+          k.rowForward(row, columnLog_, stages, words_);
+        }
+      },
+      [&] { reachCheckpoint(checkpoint, ++done, total); });
+}
+
+void TransformPlan::forward(uint32_t* values, Checkpoint* checkpoint) {
+  uint64_t done = 0;
+  if (rowLog_ > 0) passColumns(values, false, checkpoint, done);
+  passRows(values, false, checkpoint, done);
+}
+
+void TransformPlan::inverse(uint32_t* values, Checkpoint* checkpoint) {
+  uint64_t done = 0;
+  passRows(values, true, checkpoint, done);
+  if (rowLog_ > 0) passColumns(values, true, checkpoint, done);
 }

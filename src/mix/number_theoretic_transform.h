@@ -12,6 +12,9 @@
 #include <cstdint>
 
 #include "mix/checkpoint.h"
+#include "mix/kernel_settings.h"
+#include "mix/scratch_block.h"
+#include "mix/transform_kernels.h"
 
 class PrimeField {
  public:
@@ -25,6 +28,8 @@ class PrimeField {
         generator_(generator) {}
 
   constexpr uint32_t prime() const { return prime_; }
+  // What the kernels need of the field: the prime and its inverse modulo 2^32.
+  FieldWords words() const { return FieldWords{prime_, 0u - negInverse_}; }
   int maxLog() const { return maxLog_; }
 
   uint32_t add(uint32_t a, uint32_t b) const {
@@ -76,13 +81,64 @@ class PrimeField {
 inline constexpr PrimeField FIRST_TRANSFORM_FIELD(2013265921u, 31u, 27);   // 15 * 2^27 + 1
 inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27 * 2^26 + 1
 
-// In place over 2^log residues: forward takes them in natural order and leaves the transform in
-// bit-reversed order; inverse takes that order and gives natural order back, without dividing by
-// the length. Pointwise products between the two need no reordering. checkpoint is reached after
-// every stage, with the stages done of log.
-void forwardTransform(uint32_t* values, int log, const PrimeField& field,
-                      Checkpoint* checkpoint = nullptr);
-void inverseTransform(uint32_t* values, int log, const PrimeField& field,
-                      Checkpoint* checkpoint = nullptr);
+// Forward and inverse transforms of 2^log residues in one field, with the tables and scratch they
+// need, computed by the kernels that the settings allow (transform_kernels.h) and shared out over
+// their threads.
+//
+// Up to 2^(FOUR_STEP_LOG - 1) values are transformed as one row. Longer ones are taken as a matrix
+// of 2^rowLog rows of 2^columnLog values, rowLog the smaller half of log (Bailey's four steps):
+// first a transform down each column, a block of COLUMN_WIDTH columns at a time, copied out into a
+// contiguous block so that its rows do not fall on the same cache sets; then each row is multiplied
+// by the powers w^(k c) of the transform's root w (k the column transform's frequency at that row,
+// c the place in the row) and transformed along. The inverse undoes the steps in the reverse
+// order. Each pass over the matrix goes through the memory once, and every column block and row
+// is a task for the threads.
+//
+// forward takes natural order and leaves the transform in an order of the plan's own, which
+// inverse takes back to natural order, times 2^log (it does not divide by the length). Pointwise
+// products between the two need no reordering; the order may differ between plans of other
+// settings, so a convolution makes one plan for both ways.
+class TransformPlan {
+ public:
+  static constexpr int FOUR_STEP_LOG = 13;
+
+  TransformPlan(int log, const PrimeField& field, const KernelSettings& kernels);
+  TransformPlan(const TransformPlan&) = delete;
+  TransformPlan& operator=(const TransformPlan&) = delete;
+
+  // Whether the memory for the tables and the scratch was had; a plan without it must not be used.
+  bool obtained() const;
+
+  // The checkpoints that forward and inverse each reach, after each section of their work, with
+  // the sections done of this number.
+  uint64_t checkpoints() const;
+
+  void forward(uint32_t* values, Checkpoint* checkpoint = nullptr);
+  void inverse(uint32_t* values, Checkpoint* checkpoint = nullptr);
+
+  // The memory a plan takes beside the values, at most.
+  static uint64_t scratchBytes(int log, uint32_t threads);
+
+  const TransformKernels& kernels() const { return *kernels_; }
+
+ private:
+  void fillStageTwiddles(int log, bool inverse, uint32_t* roots, uint32_t* companions) const;
+  StageTwiddles twiddles(int which) const;
+  const uint32_t* rowRoots(bool inverse) const;
+  void passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
+  void passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
+
+  int log_;
+  int rowLog_;     // log of the number of rows (0 for one row)
+  int columnLog_;  // log of the values in a row
+  const PrimeField& field_;
+  FieldWords words_;
+  KernelSettings settings_;
+  const TransformKernels* kernels_;
+  // Stage twiddles and companions: the rows' forward and inverse, the columns' forward and
+  // inverse, 2^columnLog or 2^rowLog entries each; then the rows' roots w^k, forward and inverse.
+  ScratchBlock<uint32_t> tables_;
+  ScratchBlock<uint32_t> columnBlocks_;  // one block of 2^rowLog x COLUMN_WIDTH for each thread
+};
 
 #endif  // LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/worker_pool.h"
+
 namespace {
 
 const PrimeField* const FIELDS[] = {&FIRST_TRANSFORM_FIELD, &SECOND_TRANSFORM_FIELD};
@@ -42,14 +44,33 @@ TEST(PrimeFieldTest, RootsOfUnityHaveTheirOrder) {
   }
 }
 
+// The ways a transform can be computed: each kernel set, alone or shared out over threads.
+struct Dispatch {
+  const char* what;
+  bool vectorUnits;
+  uint32_t threads;
+};
+
+const Dispatch DISPATCHES[] = {
+    {"portable", false, 1},
+    {"vector", true, 1},
+    {"portable, 3 threads", false, 3},
+    {"vector, 4 threads", true, 4},
+};
+
+// Lengths below and above each switch: the vector rows' shortest (2^6), one row and the four
+// steps (2^12, 2^13), odd and even numbers of column stages, and lengths long enough to be shared
+// out over threads.
+const int LOGS[] = {0, 1, 2, 5, 6, 7, 11, 12, 13, 14, 15, 16, 18};
+
 // Cyclic convolution by the transforms against the schoolbook sum. The second operand is dense
-// for short lengths and has a few nonzero places for long ones (so the sum stays cheap), over
-// lengths with stages shorter and longer than the twiddle table.
-TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSum) {
+// for short lengths and has a few nonzero places for long ones (so the sum stays cheap); sums land
+// on every place.
+TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSumEveryWay) {
   std::mt19937 random(11);
   for (const PrimeField* field : FIELDS) {
     uint64_t p = field->prime();
-    for (int log : {0, 1, 2, 5, 8, 11, 12, 13, 15}) {
+    for (int log : LOGS) {
       size_t n = size_t{1} << log;
       std::vector<uint32_t> a(n);
       std::vector<uint32_t> b(n, 0);
@@ -57,6 +78,7 @@ TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSum) {
       for (size_t i = 0; i < n; ++i) {
         if (log <= 8 || random() % n < 8) b[i] = static_cast<uint32_t>(random() % p);
       }
+      b[n - 1] = static_cast<uint32_t>(p - 1);  // the largest residue somewhere
       std::vector<uint64_t> expected(n, 0);
       for (size_t j = 0; j < n; ++j) {
         if (b[j] == 0) continue;
@@ -66,18 +88,90 @@ TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSum) {
         }
       }
 
-      std::vector<uint32_t> fa = a;
-      std::vector<uint32_t> fb = b;
-      forwardTransform(fa.data(), log, *field);
-      forwardTransform(fb.data(), log, *field);
-      uint32_t inverseLength = field->power(static_cast<uint32_t>(n % p), p - 2);
-      for (size_t k = 0; k < n; ++k) {
-        fb[k] = field->multiply(field->multiply(fa[k], field->toMontgomery(fb[k])),
-                                field->toMontgomery(inverseLength));
+      for (const Dispatch& d : DISPATCHES) {
+        SCOPED_TRACE(testing::Message() << field->prime() << " log " << log << ", " << d.what);
+        platform::WorkerPool pool(d.threads);
+        KernelSettings kernels{&pool, d.vectorUnits};
+        TransformPlan plan(log, *field, kernels);
+        ASSERT_TRUE(plan.obtained());
+        // The vector kernels take every length from their shortest row on, where the processor
+        // has them.
+        bool vector = d.vectorUnits && processorHasAvx2() && log >= 6;
+        EXPECT_EQ(&plan.kernels() == avx2TransformKernels(), vector);
+        std::vector<uint32_t> fa = a;
+        std::vector<uint32_t> fb = b;
+        plan.forward(fa.data());
+        plan.forward(fb.data());
+        uint32_t inverseLength = field->power(static_cast<uint32_t>(n % p), p - 2);
+        uint32_t scale = field->toMontgomery(field->toMontgomery(inverseLength));
+        plan.kernels().multiplyPointwise(fb.data(), fa.data(), static_cast<uint32_t>(n), scale,
+                                         scale * field->words().inverse, field->words());
+        plan.inverse(fb.data());
+        for (size_t k = 0; k < n; ++k) ASSERT_EQ(fb[k], expected[k]) << "k " << k;
       }
-      inverseTransform(fb.data(), log, *field);
-      for (size_t k = 0; k < n; ++k) {
-        ASSERT_EQ(fb[k], expected[k]) << field->prime() << " log " << log << " k " << k;
+    }
+  }
+}
+
+// The inverse undoes the forward transform, times the length, on lengths up to the longest the
+// mix uses, every way.
+TEST(NumberTheoreticTransformTest, InverseUndoesForwardEveryWay) {
+  std::mt19937 random(23);
+  for (int log : {3, 9, 17, 20, 22}) {
+    for (const PrimeField* field : FIELDS) {
+      uint64_t p = field->prime();
+      size_t n = size_t{1} << log;
+      std::vector<uint32_t> values(n);
+      for (uint32_t& v : values) v = static_cast<uint32_t>(random() % p);
+      uint64_t lengthResidue = n % p;
+      for (const Dispatch& d : DISPATCHES) {
+        SCOPED_TRACE(testing::Message() << field->prime() << " log " << log << ", " << d.what);
+        platform::WorkerPool pool(d.threads);
+        TransformPlan plan(log, *field, KernelSettings{&pool, d.vectorUnits});
+        ASSERT_TRUE(plan.obtained());
+        std::vector<uint32_t> round = values;
+        plan.forward(round.data());
+        plan.inverse(round.data());
+        for (size_t k = 0; k < n; ++k) {
+          ASSERT_EQ(round[k], uint64_t{values[k]} * lengthResidue % p) << "k " << k;
+        }
+      }
+    }
+  }
+}
+
+// Keeps every report of a transform's progress.
+class Reports final : public Checkpoint {
+ public:
+  void reached(uint64_t done, uint64_t total) override {
+    EXPECT_EQ(total, expectedTotal);
+    EXPECT_EQ(done, count + 1);
+    ++count;
+  }
+  uint64_t expectedTotal = 0;
+  uint64_t count = 0;
+};
+
+// Each way reaches as many checkpoints as it announced, counting up to all of them.
+TEST(NumberTheoreticTransformTest, ReachesTheCheckpointsItAnnounces) {
+  for (int log : {4, 13, 21}) {
+    for (const Dispatch& d : DISPATCHES) {
+      platform::WorkerPool pool(d.threads);
+      TransformPlan plan(log, FIRST_TRANSFORM_FIELD, KernelSettings{&pool, d.vectorUnits});
+      ASSERT_TRUE(plan.obtained());
+      std::vector<uint32_t> values(size_t{1} << log, 7);
+      for (bool inverse : {false, true}) {
+        Reports reports;
+        reports.expectedTotal = plan.checkpoints();
+        if (inverse) {
+          plan.inverse(values.data(), &reports);
+        } else {
+          plan.forward(values.data(), &reports);
+        }
+        EXPECT_EQ(reports.count, plan.checkpoints()) << "log " << log << ", " << d.what;
+      }
+      if (log == 21) {
+        EXPECT_GT(plan.checkpoints(), 2u) << d.what;  // long work comes in sections
       }
     }
   }

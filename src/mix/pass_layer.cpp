@@ -7,24 +7,25 @@
 #include "mix/mix_runs.h"
 
 LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
-                              uint32_t size) {
+                              uint32_t size, const KernelSettings& kernels) {
   if (literalPasses) return LayingSchedule::PASS_BY_PASS;
   // Judged before the offsets are known: every pass at one offset makes the largest sums.
   WeightedOffset worst{0, passes};
   ConvolutionShape shape = convolutionShape(&worst, 1, sampleCount, size);
   uint32_t offsets = std::min(passes, size);
-  bool transformCheaper =
-      shape.possible && convolutionCost(shape, sampleCount) < runsCost(offsets, sampleCount, size);
+  bool transformCheaper = shape.possible && convolutionCost(shape, sampleCount, kernels) <
+                                                runsCost(offsets, sampleCount, size);
   return transformCheaper ? LayingSchedule::AT_ONCE : LayingSchedule::BATCHES;
 }
 
 PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample& source,
-                     MixBuffer& buffer, Checkpoint* progress)
+                     MixBuffer& buffer, Checkpoint* progress, const KernelSettings& kernels)
     : schedule_(schedule),
       passes_(passes),
       source_(source),
       buffer_(buffer),
       progress_(progress),
+      kernels_(kernels),
       plan_(schedule == LayingSchedule::PASS_BY_PASS ? 1 : passes),
       passWork_(std::min(source.sampleCount, buffer.size)) {}
 
@@ -67,7 +68,7 @@ void PassLayer::applyRecorded() {
     const PassLayer& layer_;
   };
   PassesLaid passesLaid(*this);
-  applyMixPlan(plan_, source_, buffer_, PlanMethod::CHEAPEST, &passesLaid);
+  applyMixPlan(plan_, source_, buffer_, PlanMethod::CHEAPEST, &passesLaid, kernels_);
   plan_.clear();
   pendingWork_ = 0;
   laid_ = recorded_;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "mix/checkpoint.h"
+#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "sample/wave_sample.h"
@@ -28,7 +29,7 @@ inline constexpr uint64_t BATCH_WORK = uint64_t{1} << 26;
 // literalPasses; AT_ONCE when the transform, judged for the largest sums that many passes can
 // make, costs less than runs; else BATCHES.
 LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
-                              uint32_t size);
+                              uint32_t size, const KernelSettings& kernels = {});
 
 class PassLayer {
  public:
@@ -36,9 +37,9 @@ class PassLayer {
   // reached with the passes in the buffer of passes (more and more of those recorded, as the work
   // goes on, and all of them when it is done); PASS_BY_PASS reports nothing, as each pass is in
   // the buffer when lay returns. Ends the program with "Insufficient memory" when there is no
-  // room to record the passes.
+  // room to record the passes. Recorded passes are laid in with those kernels.
   PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample& source, MixBuffer& buffer,
-            Checkpoint* progress);
+            Checkpoint* progress, const KernelSettings& kernels = {});
   PassLayer(const PassLayer&) = delete;
   PassLayer& operator=(const PassLayer&) = delete;
 
@@ -57,6 +58,7 @@ class PassLayer {
   const WaveSample& source_;
   MixBuffer& buffer_;
   Checkpoint* progress_;
+  KernelSettings kernels_;
   MixPlan plan_;
   uint64_t passWork_;  // cell additions a pass costs the runs, folded
   uint64_t pendingWork_ = 0;

@@ -23,6 +23,7 @@ class ScratchBlock {
 
   bool obtained() const { return data_ != nullptr; }
   T* data() { return data_; }
+  const T* data() const { return data_; }
 
  private:
   T* data_;

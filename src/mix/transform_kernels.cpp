@@ -1,0 +1,126 @@
+#include "mix/transform_kernels.h"
+
+#include <cstddef>
+
+namespace {
+
+uint32_t addModulo(uint32_t a, uint32_t b, uint32_t prime) {
+  uint32_t sum = a + b;
+  return sum >= prime ? sum - prime : sum;
+}
+
+uint32_t subtractModulo(uint32_t a, uint32_t b, uint32_t prime) {
+  return a >= b ? a - b : a + prime - b;
+}
+
+// Decimation in frequency: stages from the whole length down to pairs, each butterfly
+// (u, v) -> (u + v, (u - v) * w); u - v + p stays below 2^32 as p is below 2^31.
+void rowForward(uint32_t* values, int log, StageTwiddles twiddles, FieldWords field) {
+  const size_t length = size_t{1} << log;
+  const uint32_t p = field.prime;
+  for (size_t half = length / 2; half >= 1; half /= 2) {
+    const uint32_t* roots = twiddles.roots + half;
+    const uint32_t* companions = twiddles.companions + half;
+    for (size_t start = 0; start < length; start += 2 * half) {
+      uint32_t* low = values + start;
+      uint32_t* high = low + half;
+      for (size_t j = 0; j < half; ++j) {
+        uint32_t u = low[j];
+        uint32_t v = high[j];
+        low[j] = addModulo(u, v, p);
+        high[j] = montgomeryProduct(u - v + p, roots[j], companions[j], p);
+      }
+    }
+  }
+}
+
+// Decimation in time, the stages of rowForward undone in the reverse order, each butterfly
+// (u, v) -> (u + v * w, u - v * w) with the inverse roots.
+void rowInverse(uint32_t* values, int log, StageTwiddles twiddles, FieldWords field) {
+  const size_t length = size_t{1} << log;
+  const uint32_t p = field.prime;
+  for (size_t half = 1; half < length; half *= 2) {
+    const uint32_t* roots = twiddles.roots + half;
+    const uint32_t* companions = twiddles.companions + half;
+    for (size_t start = 0; start < length; start += 2 * half) {
+      uint32_t* low = values + start;
+      uint32_t* high = low + half;
+      for (size_t j = 0; j < half; ++j) {
+        uint32_t u = low[j];
+        uint32_t t = montgomeryProduct(high[j], roots[j], companions[j], p);
+        low[j] = addModulo(u, t, p);
+        high[j] = subtractModulo(u, t, p);
+      }
+    }
+  }
+}
+
+// The same butterflies between whole rows of COLUMN_WIDTH values, one twiddle a row pair.
+void columnsForward(uint32_t* block, int log, StageTwiddles twiddles, FieldWords field) {
+  const size_t rows = size_t{1} << log;
+  const uint32_t p = field.prime;
+  for (size_t half = rows / 2; half >= 1; half /= 2) {
+    for (size_t start = 0; start < rows; start += 2 * half) {
+      for (size_t j = 0; j < half; ++j) {
+        uint32_t* low = block + (start + j) * COLUMN_WIDTH;
+        uint32_t* high = low + half * COLUMN_WIDTH;
+        uint32_t root = twiddles.roots[half + j];
+        uint32_t companion = twiddles.companions[half + j];
+        for (uint32_t c = 0; c < COLUMN_WIDTH; ++c) {
+          uint32_t u = low[c];
+          uint32_t v = high[c];
+          low[c] = addModulo(u, v, p);
+          high[c] = montgomeryProduct(u - v + p, root, companion, p);
+        }
+      }
+    }
+  }
+}
+
+void columnsInverse(uint32_t* block, int log, StageTwiddles twiddles, FieldWords field) {
+  const size_t rows = size_t{1} << log;
+  const uint32_t p = field.prime;
+  for (size_t half = 1; half < rows; half *= 2) {
+    for (size_t start = 0; start < rows; start += 2 * half) {
+      for (size_t j = 0; j < half; ++j) {
+        uint32_t* low = block + (start + j) * COLUMN_WIDTH;
+        uint32_t* high = low + half * COLUMN_WIDTH;
+        uint32_t root = twiddles.roots[half + j];
+        uint32_t companion = twiddles.companions[half + j];
+        for (uint32_t c = 0; c < COLUMN_WIDTH; ++c) {
+          uint32_t u = low[c];
+          uint32_t t = montgomeryProduct(high[c], root, companion, p);
+          low[c] = addModulo(u, t, p);
+          high[c] = subtractModulo(u, t, p);
+        }
+      }
+    }
+  }
+}
+
+void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t root, FieldWords field) {
+  const uint32_t p = field.prime;
+  const uint32_t rootCompanion = root * field.inverse;
+  uint32_t power = static_cast<uint32_t>((uint64_t{1} << 32) % p);  // 1 in Montgomery form
+  for (uint32_t c = 0; c < count; ++c) {
+    values[c] = montgomeryProduct(values[c], power, power * field.inverse, p);
+    power = montgomeryProduct(power, root, rootCompanion, p);
+  }
+}
+
+void multiplyPointwise(uint32_t* values, const uint32_t* other, uint32_t count, uint32_t scale,
+                       uint32_t scaleCompanion, FieldWords field) {
+  const uint32_t p = field.prime;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t product = montgomeryProduct(values[k], other[k], other[k] * field.inverse, p);
+    values[k] = montgomeryProduct(product, scale, scaleCompanion, p);
+  }
+}
+
+const TransformKernels PORTABLE_KERNELS = {
+    0, rowForward, rowInverse, columnsForward, columnsInverse, multiplyByPowers, multiplyPointwise,
+};
+
+}  // namespace
+
+const TransformKernels& portableTransformKernels() { return PORTABLE_KERNELS; }
