@@ -107,6 +107,8 @@ void longMix(benchmark::internal::Benchmark* b) {
   b->Args({LONG_MIX[0], LONG_MIX[1], LONG_MIX[2]})->Unit(benchmark::kMillisecond);
 }
 
+// /T=65535 over the same source and loop.
+BENCHMARK(cheapest)->Args({10240, 441000, 65535})->Unit(benchmark::kMillisecond);
 BENCHMARK(literalPasses)->Apply(shortLoop);
 BENCHMARK(runs)->Apply(shortLoop);
 BENCHMARK(convolution)->Apply(shortLoop);

@@ -105,9 +105,11 @@ struct ConvolutionPasses {
   ConvolutionPasses(uint64_t length, uint32_t size, uint32_t sampleCount, int primeCount,
                     const KernelSettings& kernels)
       : fold(piecesOf(length),
-             PIECE * (uint64_t{sampleCount} / size + 2),  // the laps of a piece, and its residues
+             // the laps of a piece, and its residues
+             std::min<uint64_t>(PIECE, length) * (uint64_t{sampleCount} / size + 4) /
+                 ADDITIONS_PER_UNIT,
              kernels),
-        clear(piecesOf(length), PIECE / 4, kernels),
+        clear(piecesOf(length), std::min<uint64_t>(PIECE, length) / ADDITIONS_PER_UNIT, kernels),
         pointwise(piecesOf(length), 4 * PIECE, kernels),
         wrap(piecesOf(std::min<uint64_t>(length, uint64_t{2} * size) - size), PIECE, kernels),
         finish(piecesOf(size), PIECE * static_cast<uint64_t>(primeCount), kernels) {}

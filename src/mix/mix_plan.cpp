@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mix/scratch_block.h"
 #include "platform/memory.h"
 
 namespace {
@@ -39,8 +40,28 @@ void MixPlan::record(uint32_t offset, int64_t weight) {
 
 void MixPlan::merge(uint32_t size) {
   for (uint32_t i = 0; i < count_; ++i) entries_[i].offset %= size;
-  std::sort(entries_, entries_ + count_,
-            [](const WeightedOffset& a, const WeightedOffset& b) { return a.offset < b.offset; });
+  // Many passes on a short loop: their weights summed per offset in one array of the loop's size
+  // (no larger than the plan itself), which leaves them in order without a sort.
+  if (count_ > 1 && size <= 2 * uint64_t{count_}) {
+    ScratchBlock<int64_t> weights(size);
+    if (weights.obtained()) {
+      int64_t* sums = weights.data();
+      for (uint32_t i = 0; i < count_; ++i) sums[entries_[i].offset] += entries_[i].weight;
+      uint32_t kept = 0;
+      for (uint32_t offset = 0; offset < size; ++offset) {
+        if (sums[offset] != 0) entries_[kept++] = WeightedOffset{offset, sums[offset]};
+      }
+      count_ = kept;
+      return;
+    }
+  }
+  auto byOffset = [](const WeightedOffset& a, const WeightedOffset& b) {
+    return a.offset < b.offset;
+  };
+  // Evenly spaced passes come in order already.
+  if (!std::is_sorted(entries_, entries_ + count_, byOffset)) {
+    std::sort(entries_, entries_ + count_, byOffset);
+  }
   uint32_t kept = 0;
   for (uint32_t i = 0; i < count_;) {
     WeightedOffset merged = entries_[i];

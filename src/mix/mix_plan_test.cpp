@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -49,6 +51,40 @@ TEST(MixPlanTest, MergeSumsEachOffsetAndDropsThoseThatCancel) {
   EXPECT_EQ(plan.lastOffset(), 0u);
   plan.merge(10);  // merging again changes nothing
   EXPECT_EQ(entriesOf(plan), (std::vector<std::pair<uint32_t, int64_t>>{{0, -2}, {4, 1}, {9, 3}}));
+}
+
+// Against a plain map of net weights: loops short and long beside the passes (the merge sums a
+// short loop's offsets in place and sorts a long loop's), passes in random and in rising order.
+TEST(MixPlanTest, MergeAgreesWithNetWeightsPerOffset) {
+  struct Case {
+    uint32_t size;
+    uint32_t passes;
+    bool rising;
+  };
+  const Case cases[] = {{1, 50, false},     {7, 1000, false},      {1000, 800, false},
+                        {1000, 3000, true}, {100000, 5000, false}, {100000, 5000, true}};
+  std::mt19937 random(3);
+  for (const Case& c : cases) {
+    MixPlan plan(c.passes);
+    std::map<uint32_t, int64_t> net;
+    for (uint32_t p = 0; p < c.passes; ++p) {
+      uint32_t offset = c.rising ? static_cast<uint32_t>(uint64_t{p} * c.size / c.passes)
+                                 : static_cast<uint32_t>(random());
+      bool add = random() % 2 == 0;
+      if (add) {
+        plan.recordAdd(offset);
+      } else {
+        plan.recordSubtract(offset);
+      }
+      net[offset % c.size] += add ? 1 : -1;
+    }
+    plan.merge(c.size);
+    std::vector<std::pair<uint32_t, int64_t>> expected;
+    for (const auto& [offset, weight] : net) {
+      if (weight != 0) expected.emplace_back(offset, weight);
+    }
+    EXPECT_EQ(entriesOf(plan), expected) << c.size << " cells, " << c.passes << " passes";
+  }
 }
 
 }  // namespace

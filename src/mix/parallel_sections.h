@@ -12,13 +12,17 @@
 
 #include "mix/kernel_settings.h"
 
-// Units of work in one section for each thread (a unit: one value through one butterfly stage,
-// or about as much).
+// Units of work in one section for each thread (a unit: one value through one butterfly stage of
+// the vector kernels, a tenth of a nanosecond or so).
 inline constexpr uint64_t SECTION_WORK = uint64_t{1} << 22;
 
-// Less work than this in a section runs on the calling thread alone: waking the workers would cost
-// more than they save.
-inline constexpr uint64_t SHARED_WORK = uint64_t{1} << 17;
+// Less work than this in a section runs on the calling thread alone: waking the workers (or
+// starting them, the first time) would cost more than they save.
+inline constexpr uint64_t SHARED_WORK = uint64_t{1} << 21;
+
+// Cell additions of the runs and folds in one unit: a vector addition does eight of them in about
+// the time a butterfly takes for two values.
+inline constexpr uint64_t ADDITIONS_PER_UNIT = 4;
 
 // items of itemWork units each, in sections of perSection items.
 struct Sections {
