@@ -126,6 +126,11 @@ BENCHMARK(sharedConvolution)
     ->ArgsProduct({{LONG_MIX[0]}, {LONG_MIX[1]}, {LONG_MIX[2]}, {1, 2, 15}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// The default mix of a ten-minute source, by runs, on 1, 4 and 15 threads.
+BENCHMARK(sharedRuns)
+    ->ArgsProduct({{10240}, {26460000}, {100}, {1, 4, 15}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // A ten-minute loop from a ten-minute source (/T=65535 /S=2646000), by transform.
 BENCHMARK(sharedConvolution)
     ->ArgsProduct({{2646000}, {26460000}, {65535}, {1, 15}, {1}})

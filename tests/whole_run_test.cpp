@@ -97,4 +97,37 @@ TEST(WholeRun, SameClockSameRandomLoop) {
   EXPECT_NE(dir.readFile("A.WAV"), dir.readFile("D.WAV"));
 }
 
+// A source long enough for every thread to take part, read, folded and transformed with threads and
+// without: the same console bytes and the same loop, byte for byte, whatever LOOPMIX_THREADS says.
+TEST(WholeRun, ThreadsChangeNothing) {
+  TemporaryDirectory dir;
+  // 4.5 million mono samples: more than 8 MiB of data, read with the threads' help.
+  std::vector<int16_t> source = test_support::noiseSamples(4500000);
+  dir.writeFile("in.wav", monoWav(source));
+  const std::vector<std::vector<std::string>> optionSets = {
+      {},                               // by runs, the source folded onto 10240 cells
+      {"/T=65535", "/S=300000", "/R"},  // by transform, two primes, the four steps
+      {"/T=3000", "/S=65536"},          // a power of two, random offsets
+  };
+  for (const std::vector<std::string>& options : optionSets) {
+    std::string outputs[2];
+    std::optional<std::string> loops[2];
+    int i = 0;
+    for (const char* threads : {"1", "5"}) {
+      std::vector<std::string> arguments = {"in.wav", "loop.wav"};
+      arguments.insert(arguments.end(), options.begin(), options.end());
+      test_support::ProgramRun program = test_support::loopmixIn(dir, arguments, "1000");
+      program.environment["LOOPMIX_THREADS"] = threads;
+      RunResult result = runProgram(program);
+      ASSERT_EQ(result.exitStatus, 0) << result.output;
+      outputs[i] = result.output;
+      loops[i] = dir.readFile("LOOP.WAV");
+      ++i;
+    }
+    ASSERT_TRUE(loops[0].has_value());
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_TRUE(loops[0] == loops[1]) << options.size() << " options";
+  }
+}
+
 }  // namespace

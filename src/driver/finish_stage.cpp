@@ -17,7 +17,7 @@
 void finishStage() {
   currentFile = platform::openForReading(TEMPORARY_FILE_NAME);
   if (!currentFile) platform::fatal("Unable to open TEMP.TAP\n");
-  int tape = readTape(sample, *currentFile);
+  int tape = readTape(sample, *currentFile, &runWorkers());
   currentFile.reset();
   // Anything but the whole file that the mix wrote would put the source, or a loop cut short,
   // into the destination.

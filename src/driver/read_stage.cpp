@@ -16,7 +16,9 @@ void readStage() {
   platform::print("  Reading ");
   platform::print(source.path.view());
   platform::print("\n");
-  int found = sourceIsWav ? readWav(sample, *currentFile) : readEws(sample, *currentFile);
+  platform::WorkerPool* workers = &runWorkers();
+  int found =
+      sourceIsWav ? readWav(sample, *currentFile, workers) : readEws(sample, *currentFile, workers);
   currentFile.reset();
   // A file of the other kind, a compressed or 24-bit WAV, or one without a sample chunk would
   // otherwise go on to a loop of silence.

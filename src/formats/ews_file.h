@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "platform/stream.h"
+#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 inline constexpr char EWS_MAGIC[] = "EPS ";
@@ -41,6 +42,8 @@ inline constexpr uint32_t EWS_SAMPLES_OFFSET = EWS_BODY_OFFSET + EWS_CHUNK_HEADE
 // that are there. Returns 1 when a "BODY" chunk brought samples, else 0 (also for a wrong header,
 // which leaves the sample untouched).
 int readEws(WaveSample& sample, platform::Stream& stream);
+// The same, with a long "BODY" chunk decoded by the threads of workers (sample_chunk.h).
+int readEws(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers);
 
 // Writes the sample as laid out above. Returns 1, or 0 when a write failed.
 int writeEws(const WaveSample& sample, platform::Stream& stream);

@@ -1,6 +1,13 @@
 #include "formats/frame_format.h"
 
+#include <bit>
+#include <cstring>
+
 #include "formats/little_endian.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,6 +32,23 @@ void decodeSigned16(const uint8_t* in, uint32_t frameCount, int16_t* out) {
     out[i] = static_cast<int16_t>(sum / static_cast<int32_t>(CHANNELS));
   }
 }
+
+#if defined(__x86_64__)
+// Stereo 16-bit, eight frames at a time (SSE2, which every x86-64 processor has): each pair of
+// channels summed to 32 bits, halved toward zero as the division does, and packed back.
+void decodeStereo16(const uint8_t* in, uint32_t frameCount, int16_t* out) {
+  const __m128i ones = _mm_set1_epi16(1);
+  uint32_t i = 0;
+  for (; i + 8 <= frameCount; i += 8, in += 32) {
+    __m128i low = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), ones);
+    __m128i high = _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), ones);
+    low = _mm_srai_epi32(_mm_add_epi32(low, _mm_srli_epi32(low, 31)), 1);
+    high = _mm_srai_epi32(_mm_add_epi32(high, _mm_srli_epi32(high, 31)), 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
+  }
+  decodeSigned16<2>(in, frameCount - i, out + i);
+}
+#endif
 
 }  // namespace
 
@@ -53,8 +77,19 @@ void decodeFrames(const FrameFormat& format, const uint8_t* in, uint32_t frameCo
       }
       return;
     case SampleEncoding::SIGNED_16:
-      if (channels == 1) return decodeSigned16<1>(in, frameCount, out);
+      if (channels == 1) {
+        if constexpr (std::endian::native == std::endian::little) {
+          // The stored values are the machine's own.
+          std::memcpy(out, in, uint64_t{frameCount} * sizeof(int16_t));
+          return;
+        }
+        return decodeSigned16<1>(in, frameCount, out);
+      }
+#if defined(__x86_64__)
+      if (channels == 2) return decodeStereo16(in, frameCount, out);
+#else
       if (channels == 2) return decodeSigned16<2>(in, frameCount, out);
+#endif
       for (uint32_t i = 0; i < frameCount; ++i) {
         int32_t sum = 0;
         for (uint32_t c = 0; c < channels; ++c, in += 2) sum += signed16(in);

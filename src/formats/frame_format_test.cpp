@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "support/file_bytes.h"
@@ -59,6 +60,32 @@ TEST(FrameFormat, DecodesEachEncodingByTheAveragingRule) {
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(decoded(c.format, c.frames), c.samples);
+  }
+}
+
+// Runs of frames of every length around the vector loops' eight, with the extremes among random
+// values, against the rule worked frame by frame.
+TEST(FrameFormat, LongRunsDecodeFrameByFrame) {
+  std::mt19937 random(8);
+  for (uint16_t channels : {uint16_t{1}, uint16_t{2}}) {
+    for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 1000u, 1031u}) {
+      std::vector<int16_t> values(uint64_t{count} * channels);
+      for (int16_t& v : values) v = static_cast<int16_t>(random());
+      if (values.size() >= 4) {
+        values[0] = -32768;
+        values[1] = -32768;
+        values[2] = 32767;
+        values[3] = channels == 2 ? 32767 : -1;
+      }
+      std::vector<int16_t> expected(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        int32_t sum = 0;
+        for (uint16_t c = 0; c < channels; ++c) sum += values[i * channels + c];
+        expected[i] = static_cast<int16_t>(sum / int32_t{channels});
+      }
+      EXPECT_EQ(decoded({S16, channels}, le16s(values)), expected)
+          << channels << " channels, " << count << " frames";
+    }
   }
 }
 

@@ -1,8 +1,11 @@
 #include "formats/sample_chunk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/memory.h"
 
@@ -44,10 +47,31 @@ class SampleStore {
   uint32_t capacity_ = 0;
 };
 
+// The file ended before the size it had when it was opened (it shrank while being read): the
+// sample's array is cut to the frames that came.
+void cutShort(WaveSample& sample, uint32_t frames, uint32_t trailingSamples) {
+  SampleStore store;
+  std::memcpy(store.reserve(frames, frames), sample.samples, frames * sizeof(int16_t));
+  store.moveInto(sample, frames, trailingSamples);
+}
+
+// A chunk of this many bytes or more, of a known size, is read with the threads of a pool bringing
+// the sample's fresh array into memory ahead of the decoding, a region each: the faults of its
+// pages, in which the system clears them, cost more than reading and decoding the samples, and
+// spread over the threads they are out of the way. The calling thread reads and decodes meanwhile.
+constexpr uint64_t SHARED_BYTES = uint64_t{8} << 20;
+// Regions brought in by one section: 64 MiB, read and decoded within tens of milliseconds.
+constexpr uint64_t SECTION_REGIONS = 32;
+// A region's state: not yet claimed, being brought in, in memory.
+constexpr uint8_t UNTOUCHED = 0;
+constexpr uint8_t TOUCHING = 1;
+constexpr uint8_t TOUCHED = 2;
+
 }  // namespace
 
 ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t length,
-                          const FrameFormat& format, uint32_t trailingSamples) {
+                          const FrameFormat& format, uint32_t trailingSamples,
+                          platform::WorkerPool* workers) {
   const uint32_t frameBytes = format.frameBytes();
   const uint64_t remaining = stream.remaining();
   const bool sizeKnown = remaining != platform::Stream::UNKNOWN_SIZE;
@@ -55,13 +79,13 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
   if (sizeKnown) wanted = static_cast<uint32_t>(std::min<uint64_t>(wanted, remaining / frameBytes));
   ChunkRead result{0, 0};
   if (wanted == 0) return result;
-
   // A block holds whole frames, at least one even when a frame is larger than 64 KiB.
   const uint32_t blockFrames = std::max(1u, BLOCK_BYTES / frameBytes);
   std::unique_ptr<uint8_t[]> block(new uint8_t[std::min(wanted, blockFrames) * frameBytes]);
   SampleStore store;
   int16_t* direct = nullptr;  // the sample's own array, once allocated for a known size
-  while (result.frames < wanted) {
+  // Reads and decodes one block; false once the chunk is done.
+  auto readBlock = [&] {
     const uint32_t asked = std::min(wanted - result.frames, blockFrames) * frameBytes;
     const uint32_t got = stream.read(block.get(), asked);
     result.bytesRead += got;
@@ -82,17 +106,62 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
       decodeFrames(format, block.get(), whole, out);
       result.frames += whole;
     }
-    if (got < asked) break;
+    return got == asked && result.frames < wanted;
+  };
+  bool going = readBlock();
+  if (going && direct != nullptr && workers != nullptr && workers->threads() > 1 &&
+      uint64_t{wanted} * frameBytes >= SHARED_BYTES) {
+    const uint64_t arrayBytes = (uint64_t{wanted} + trailingSamples) * sizeof(int16_t);
+    const uint64_t regions = (arrayBytes - 1) / platform::TOUCH_REGION_BYTES + 1;
+    // Each region is brought in once, by whoever claims it first: a task ahead of the decoding, or
+    // the calling thread when the decoding reaches a region before any task did. The calling
+    // thread writes into a region only once it is in.
+    std::unique_ptr<std::atomic<uint8_t>[]> states(new std::atomic<uint8_t>[regions]);
+    // The regions of the samples decoded so far are in memory already: they were written.
+    const uint64_t written =
+        (uint64_t{result.frames} * sizeof(int16_t) - 1) / platform::TOUCH_REGION_BYTES;
+    for (uint64_t r = 0; r < regions; ++r) {
+      states[r].store(r <= written ? TOUCHED : UNTOUCHED, std::memory_order_relaxed);
+    }
+    auto touch = [&](uint64_t region) {
+      uint8_t expected = UNTOUCHED;
+      if (states[region].compare_exchange_strong(expected, TOUCHING, std::memory_order_acquire)) {
+        platform::touchZeroedRegion(direct, arrayBytes, region);
+        states[region].store(TOUCHED, std::memory_order_release);
+      }
+    };
+    auto awaitRegions = [&](uint64_t firstByte, uint64_t endByte) {
+      for (uint64_t r = firstByte / platform::TOUCH_REGION_BYTES;
+           r <= (endByte - 1) / platform::TOUCH_REGION_BYTES; ++r) {
+        touch(r);
+        while (states[r].load(std::memory_order_acquire) != TOUCHED) std::this_thread::yield();
+      }
+    };
+    // A section for each SECTION_REGIONS regions, while the calling thread decodes up to their end.
+    for (uint64_t first = 0; going && first < regions; first += SECTION_REGIONS) {
+      const uint64_t end = std::min(regions, first + SECTION_REGIONS);
+      const uint64_t endFrame = std::min<uint64_t>(wanted, end * platform::TOUCH_REGION_BYTES / 2);
+      workers->runBeside(
+          static_cast<uint32_t>(end - first), [&](uint32_t task, uint32_t) { touch(first + task); },
+          [&] {
+            while (going && result.frames < endFrame) {
+              uint64_t from = uint64_t{result.frames} * sizeof(int16_t);
+              uint64_t to =
+                  std::min<uint64_t>(result.frames + blockFrames, wanted) * sizeof(int16_t);
+              awaitRegions(from, to);
+              going = readBlock();
+            }
+          });
+    }
+    // The trailing samples' region, where it is one of its own.
+    if (going) awaitRegions(uint64_t{result.frames} * sizeof(int16_t), arrayBytes);
   }
+  while (going) going = readBlock();
   if (result.frames == 0) return result;
   if (!sizeKnown) {
     store.moveInto(sample, result.frames, trailingSamples);
   } else if (result.frames < wanted) {
-    // The file ended before the size it had when it was opened (it shrank while being read): the
-    // array is cut to the frames that came.
-    std::memcpy(store.reserve(result.frames, result.frames), direct,
-                result.frames * sizeof(int16_t));
-    store.moveInto(sample, result.frames, trailingSamples);
+    cutShort(sample, result.frames, trailingSamples);
   }
   return result;
 }

@@ -14,6 +14,7 @@
 
 #include "formats/frame_format.h"
 #include "platform/stream.h"
+#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 struct ChunkRead {
@@ -28,7 +29,10 @@ struct ChunkRead {
 // sample gets an array of frames + trailingSamples samples through allocate, the decoded frames
 // first and zeros after them; otherwise the sample is untouched. Reads nothing beyond the chunk's
 // whole frames; the caller skips what is left of the chunk. trailingSamples is 0 or 1.
+// With workers, a long chunk of a stream whose size is known is decoded by their threads while
+// the calling thread reads on; the samples come out the same.
 ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t length,
-                          const FrameFormat& format, uint32_t trailingSamples = 0);
+                          const FrameFormat& format, uint32_t trailingSamples = 0,
+                          platform::WorkerPool* workers = nullptr);
 
 #endif  // LOOPMIX_FORMATS_SAMPLE_CHUNK_H_

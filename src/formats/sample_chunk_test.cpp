@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "platform/worker_pool.h"
 
 #include "support/file_bytes.h"
 #include "support/sound_fixtures.h"
@@ -154,6 +157,42 @@ TEST(SampleChunkOfAShrunkFile, KeepsOnlyTheFramesThatCame) {
   ASSERT_EQ(sample.sampleCount, 40001u);
   EXPECT_EQ(std::vector<int16_t>(sample.samples, sample.samples + 40000), expected);
   EXPECT_EQ(sample.samples[40000], 0);
+}
+
+// A long chunk read with threads that bring the sample's memory in ahead (past 8 MiB, and past
+// the 64 MiB of one section of them): the same samples, and the same counts, as read alone; also
+// from a file that shrank.
+TEST(SampleChunkWithThreads, ReadsAsTheCallingThreadAloneDoes) {
+  const FrameFormat formats[] = {STEREO_16, MONO_16};
+  for (const FrameFormat& format : formats) {
+    for (uint32_t frames : {2100000u, 17000001u}) {
+      SCOPED_TRACE(testing::Message() << format.channels << " channels, " << frames << " frames");
+      Bytes bytes(uint64_t{frames} * format.frameBytes() + 1);
+      uint32_t state = 12345;
+      for (uint8_t& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 24);
+      }
+      WaveSample alone;
+      auto aloneStream = streamOf(bytes, Source::kFile);
+      ChunkRead aloneRead = readSampleChunk(alone, *aloneStream, 0xFFFFFFFF, format, 1);
+      platform::WorkerPool pool(4);
+      WaveSample shared;
+      auto sharedStream = streamOf(bytes, Source::kFile);
+      ChunkRead sharedRead = readSampleChunk(shared, *sharedStream, 0xFFFFFFFF, format, 1, &pool);
+      EXPECT_EQ(sharedRead.frames, frames);
+      EXPECT_EQ(sharedRead.frames, aloneRead.frames);
+      EXPECT_EQ(sharedRead.bytesRead, aloneRead.bytesRead);
+      ASSERT_EQ(shared.sampleCount, frames + 1);
+      EXPECT_TRUE(std::equal(shared.samples, shared.samples + shared.sampleCount, alone.samples));
+    }
+  }
+  const std::vector<int16_t> expected = test_support::rampSamples(5000000);
+  ShrunkFile stream(le16s(expected), 30000000);
+  platform::WorkerPool pool(3);
+  WaveSample sample;
+  EXPECT_EQ(readSampleChunk(sample, stream, 0xFFFFFFFF, MONO_16, 0, &pool).frames, 5000000u);
+  EXPECT_EQ(samplesOf(sample), expected);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/stream.h"
+#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 struct MixBuffer;
@@ -48,5 +49,7 @@ int writeTape(const MixBuffer& buffer, platform::Stream& stream);
 // sample and the loop, and nothing is made up for the missing ones. A caller that needs the whole
 // mix takes anything but TAPE_WHOLE as a failure.
 int readTape(WaveSample& sample, platform::Stream& stream);
+// The same, with a long file's records decoded by the threads of workers (sample_chunk.h).
+int readTape(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers);
 
 #endif  // LOOPMIX_FORMATS_TAPE_FILE_H_

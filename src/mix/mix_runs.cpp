@@ -1,6 +1,7 @@
 #include "mix/mix_runs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "mix/parallel_sections.h"
 #include "mix/scratch_block.h"
@@ -111,6 +112,42 @@ void addEntries(const WeightedOffset* entries, uint32_t entryCount, const Value*
   }
 }
 
+// A loop too short to give every thread pieces of its own, under a source of many laps: the laps
+// are shared out instead, each task folding its run of laps onto a fold of its own, and the folds
+// are added up at the end. Only where those folds take at most an eighth of the source's memory;
+// false when the fold is left to the pieces. Counts the fold's steps (those of the pieces) done at
+// its end.
+bool foldByLaps(const WaveSample& source, uint32_t size, uint32_t* fold,
+                const KernelSettings& kernels, RunsCheckpoint& progress, uint32_t steps) {
+  const uint32_t threads = kernels.threads();
+  const uint64_t laps = (uint64_t{source.sampleCount} - 1) / size + 1;
+  const uint32_t tasks = static_cast<uint32_t>(std::min<uint64_t>(laps, 4 * uint64_t{threads}));
+  if (threads < 2 || piecesOf(size) >= threads || tasks < 2 ||
+      uint64_t{tasks} * size * 8 > source.sampleCount ||
+      source.sampleCount / ADDITIONS_PER_UNIT < SHARED_WORK) {
+    return false;
+  }
+  ScratchBlock<uint32_t> partial(uint64_t{tasks} * size);
+  if (!partial.obtained()) return false;
+  // Its first touch here, on one thread: the threads' faults on the same pages would queue.
+  std::memset(partial.data(), 0, uint64_t{tasks} * size * sizeof(uint32_t));
+  const uint64_t lapsPerTask = (laps - 1) / tasks + 1;
+  kernels.workers->run(tasks, [&](uint32_t task, uint32_t) {
+    uint32_t* own = partial.data() + uint64_t{task} * size;
+    uint64_t end = std::min(laps, (task + 1) * lapsPerTask);
+    for (uint64_t lap = task * lapsPerTask; lap < end; ++lap) {
+      uint64_t first = lap * size;
+      uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(size, source.sampleCount - first));
+      addRun(own, source.samples + first, run, 1);
+    }
+  });
+  for (uint32_t task = 0; task < tasks; ++task) {
+    addRun(fold, partial.data() + uint64_t{task} * size, size, 1);
+  }
+  for (uint32_t step = 0; step < steps; ++step) progress.sectionDone();
+  return true;
+}
+
 }  // namespace
 
 void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
@@ -126,21 +163,25 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
     ScratchBlock<uint32_t> folded(size);
     if (folded.obtained()) {
       uint32_t* fold = folded.data();
-      Sections foldSections(piecesOf(size), uint64_t{sampleCount / size + 1} * PIECE, kernels);
+      Sections foldSections(
+          piecesOf(size),
+          uint64_t{sampleCount / size + 1} * std::min(PIECE, size) / ADDITIONS_PER_UNIT, kernels);
       RunsPlan plan(entryCount, size, size, kernels);
       RunsCheckpoint progress(checkpoint,
                               foldSections.count() + uint64_t{plan.groups} * plan.pieces.count());
-      foldSections.run(
-          kernels,
-          [&](uint32_t piece, uint32_t) {
-            uint32_t first = piece * PIECE;
-            uint32_t count = std::min(size, first + PIECE) - first;
-            for (uint64_t lap = first; lap < sampleCount; lap += size) {
-              uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(count, sampleCount - lap));
-              addRun(fold + first, source.samples + lap, run, 1);
-            }
-          },
-          [&] { progress.sectionDone(); });
+      if (!foldByLaps(source, size, fold, kernels, progress, foldSections.count())) {
+        foldSections.run(
+            kernels,
+            [&](uint32_t piece, uint32_t) {
+              uint32_t first = piece * PIECE;
+              uint32_t count = std::min(size, first + PIECE) - first;
+              for (uint64_t lap = first; lap < sampleCount; lap += size) {
+                uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(count, sampleCount - lap));
+                addRun(fold + first, source.samples + lap, run, 1);
+              }
+            },
+            [&] { progress.sectionDone(); });
+      }
       addEntries(entries, entryCount, fold, size, cells, size, kernels, plan, progress);
       return;
     }

@@ -13,14 +13,18 @@ WorkerPool::~WorkerPool() {
   joinWorkers();
 }
 
-bool WorkerPool::begin(const Section& section) {
-  if (section.count < 2 || threads_ < 2) return false;
-  if (!started_) {
+uint32_t WorkerPool::startedThreads() {
+  if (!started_ && threads_ > 1) {
     started_ = true;
     workerCount_ = startWorkers(threads_ - 1);
     threads_ = workerCount_ + 1;
   }
-  if (workerCount_ == 0) return false;
+  return threads_;
+}
+
+bool WorkerPool::begin(const Section& section) {
+  if (section.count < 2 || threads_ < 2) return false;
+  if (startedThreads() < 2) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     section_ = section;
@@ -65,6 +69,16 @@ void WorkerPool::workerLoop(uint32_t thread) {
     }
     if (last) finished_.notify_one();
   }
+}
+
+void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region) {
+  // Pages are 4 KiB or larger: a write every 4 KiB reaches each of them. volatile, so that the
+  // writes of zeros into zeros are made.
+  constexpr uint64_t PAGE_BYTES = 4096;
+  volatile unsigned char* at = static_cast<unsigned char*>(block);
+  uint64_t first = region * TOUCH_REGION_BYTES;
+  uint64_t end = first + TOUCH_REGION_BYTES < bytes ? first + TOUCH_REGION_BYTES : bytes;
+  for (uint64_t offset = first; offset < end; offset += PAGE_BYTES) at[offset] = 0;
 }
 
 }  // namespace platform

@@ -31,6 +31,10 @@ class WorkerPool {
   // than asked when the system refused some).
   uint32_t threads() const { return threads_; }
 
+  // Starts the workers now, if they are not yet, and returns threads() then: a section whose tasks
+  // wait on the calling thread's own work needs to know that there are workers to run them.
+  uint32_t startedThreads();
+
   // Calls task(i, thread) for every i below taskCount, each once, spread over the threads; returns
   // when all have returned. thread, below threads(), names the thread that runs the task (0: the
   // caller), so that tasks can keep scratch memory per thread.
@@ -93,6 +97,17 @@ class WorkerPool {
   uint32_t busyWorkers_ = 0;  // workers still in the current section
   std::atomic<uint32_t> nextTask_{0};
 };
+
+// Brings one region of a fresh zero-filled block (allocateZeroed) into memory: the block's bytes
+// from region * TOUCH_REGION_BYTES on, up to TOUCH_REGION_BYTES of them, by writing a zero into
+// each of its pages. The first touch of each page costs a fault in which the system clears it,
+// which takes longer than most work on the page; with a task for each region, spread over the
+// threads and over regions that do not share the system's locks, the faults do not wait on each
+// other. No one else may write into the region meanwhile (the zeros would overwrite what they
+// wrote).
+void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region);
+
+inline constexpr uint64_t TOUCH_REGION_BYTES = uint64_t{2} << 20;
 
 }  // namespace platform
 
