@@ -91,6 +91,12 @@ int main(int argc, char** argv) {
       {"B2", "60 s mono, /T=65535 /S=441000 /R", 60, 1, {"/T=65535", "/S=441000", "/R"}, 655},
       {"B3", "10 min stereo, defaults", 600, 2, {}, 1},
       {"B4", "10 s stereo, /T=65535", 10, 2, {"/T=65535"}, 65},
+      {"B5",
+       "10 min stereo, /T=65535 /S=2646000 /R",
+       600,
+       2,
+       {"/T=65535", "/S=2646000", "/R"},
+       655},
   };
 
   std::printf("%-3s %-34s %10s %12s %10s %8s %9s %9s\n", "", "case", "program", "literal",

@@ -38,21 +38,43 @@ constexpr uint32_t EXACT_LAPS = 65536;
 
 uint32_t piecesOf(uint64_t places) { return static_cast<uint32_t>((places + PIECE - 1) / PIECE); }
 
-// The residues of the source folded onto size places, for the places from first on below end
-// (the places past size are zero). Each place's laps are summed in 32-bit words, exactly for up to
-// EXACT_LAPS laps at a time, and the sums taken modulo the prime.
-void foldPiece(uint32_t* values, uint32_t first, uint32_t end, const WaveSample& source,
-               uint32_t size, FieldWords field) {
-  const uint32_t p = field.prime;
+// The residue of an exact sum of at most EXACT_LAPS samples: |sum| is at most 2^31, and p more
+// than 2^30, so one more step may be needed either way.
+uint32_t residueOf(int32_t sum, uint32_t p) {
+  uint32_t r = sum < 0 ? static_cast<uint32_t>(sum) + p : static_cast<uint32_t>(sum);
+  if (sum < 0 && r >= p) r += p;
+  return r >= p ? r - p : r;
+}
+
+// Where a fold goes: its residues modulo one prime, for the places below size (and zeros past size
+// up to the piece's end, when zeroPast).
+struct FoldOutput {
+  uint32_t* values;
+  uint32_t prime;
+  bool zeroPast;
+};
+
+// The residues of the source folded onto size places, for the places from first on below end,
+// into each output (one, or one for each prime, so that the source is read once). Each place's
+// laps are summed in 32-bit words, exactly for up to EXACT_LAPS laps at a time, and the sums taken
+// modulo the primes.
+void foldPiece(const FoldOutput* outputs, int outputCount, uint32_t first, uint32_t end,
+               const WaveSample& source, uint32_t size) {
   uint32_t live = first < size ? std::min(end, size) - first : 0;
-  std::fill(values + first + live, values + end, 0u);
+  for (int o = 0; o < outputCount; ++o) {
+    if (outputs[o].zeroPast)
+      std::fill(outputs[o].values + first + live, outputs[o].values + end, 0u);
+  }
   if (live == 0) return;
-  int32_t sums[PIECE];
   uint32_t sampleCount = source.sampleCount;
   if (first >= sampleCount) {
-    std::fill(values + first, values + first + live, 0u);  // no sample reaches these places
+    // No sample reaches these places.
+    for (int o = 0; o < outputCount; ++o) {
+      std::fill(outputs[o].values + first, outputs[o].values + first + live, 0u);
+    }
     return;
   }
+  int32_t sums[PIECE];
   bool firstGroup = true;
   for (uint64_t group = first; group < sampleCount; group += uint64_t{EXACT_LAPS} * size) {
     std::fill(sums, sums + live, 0);
@@ -62,17 +84,16 @@ void foldPiece(uint32_t* values, uint32_t first, uint32_t end, const WaveSample&
       uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(live, groupEnd - lap));
       for (uint32_t j = 0; j < count; ++j) sums[j] += samples[j];
     }
-    for (uint32_t j = 0; j < live; ++j) {
-      uint32_t r =
-          sums[j] < 0 ? static_cast<uint32_t>(sums[j]) + p : static_cast<uint32_t>(sums[j]);
-      // |sum| is at most 2^31 and p more than 2^30: one more step may be needed either way.
-      if (sums[j] < 0 && r >= p) r += p;
-      if (r >= p) r -= p;
+    for (int o = 0; o < outputCount; ++o) {
+      uint32_t* values = outputs[o].values + first;
+      const uint32_t p = outputs[o].prime;
       if (firstGroup) {
-        values[first + j] = r;
+        for (uint32_t j = 0; j < live; ++j) values[j] = residueOf(sums[j], p);
       } else {
-        uint32_t sum = values[first + j] + r;
-        values[first + j] = sum >= p ? sum - p : sum;
+        for (uint32_t j = 0; j < live; ++j) {
+          uint32_t sum = values[j] + residueOf(sums[j], p);
+          values[j] = sum >= p ? sum - p : sum;
+        }
       }
     }
     firstGroup = false;
@@ -110,12 +131,14 @@ struct ConvolutionPasses {
                  ADDITIONS_PER_UNIT,
              kernels),
         clear(piecesOf(length), std::min<uint64_t>(PIECE, length) / ADDITIONS_PER_UNIT, kernels),
+        swap(piecesOf(length), std::min<uint64_t>(PIECE, length) / ADDITIONS_PER_UNIT, kernels),
         pointwise(piecesOf(length), 4 * PIECE, kernels),
         wrap(piecesOf(std::min<uint64_t>(length, uint64_t{2} * size) - size), PIECE, kernels),
         finish(piecesOf(size), PIECE * static_cast<uint64_t>(primeCount), kernels) {}
 
   Sections fold;
   Sections clear;
+  Sections swap;
   Sections pointwise;
   Sections wrap;
   Sections finish;
@@ -191,12 +214,13 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
   std::memset(weights.data(), 0, length * sizeof(uint32_t));
   std::memset(folded.data(), 0, length * sizeof(uint32_t));
   ConvolutionPasses passes(length, size, source.sampleCount, shape.primeCount, kernels);
-  // Per prime: the fold, three transforms, the products and the wrap; the second also clears the
-  // weights of the first. Then the cells.
-  uint64_t perPrime = passes.fold.count() + 3 * firstPlan.checkpoints() + passes.pointwise.count() +
-                      passes.wrap.count();
-  uint64_t total = perPrime * static_cast<uint64_t>(shape.primeCount) + passes.finish.count() +
-                   (twoPrimes ? passes.clear.count() : 0);
+  // Per prime: three transforms, the products and the wrap. The first also folds the source (for
+  // both primes at once); the second clears the first one's weights and swaps its fold in for the
+  // first one's results. Then the cells.
+  uint64_t perPrime = 3 * firstPlan.checkpoints() + passes.pointwise.count() + passes.wrap.count();
+  uint64_t total = perPrime * static_cast<uint64_t>(shape.primeCount) + passes.fold.count() +
+                   passes.finish.count() +
+                   (twoPrimes ? passes.clear.count() + passes.swap.count() : 0);
   ConvolutionSteps steps(checkpoint, total);
   auto step = [&steps] { steps.step(); };
 
@@ -219,14 +243,33 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
     for (uint32_t e = 0; e < entryCount; ++e) {
       w[entries[e].offset] = field.add(w[entries[e].offset], field.residue(entries[e].weight));
     }
-    passes.fold.run(
-        kernels,
-        [&](uint32_t piece, uint32_t) {
-          uint32_t first = piece * PIECE;
-          uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(length, uint64_t{first} + PIECE));
-          foldPiece(f, first, end, source, size, words);
-        },
-        step);
+    if (prime == 0) {
+      const FoldOutput outputs[2] = {{f, FIRST_TRANSFORM_FIELD.prime(), true},
+                                     {firstResidues.data(), SECOND_TRANSFORM_FIELD.prime(), false}};
+      passes.fold.run(
+          kernels,
+          [&](uint32_t piece, uint32_t) {
+            uint32_t first = piece * PIECE;
+            uint32_t end =
+                static_cast<uint32_t>(std::min<uint64_t>(length, uint64_t{first} + PIECE));
+            foldPiece(outputs, twoPrimes ? 2 : 1, first, end, source, size);
+          },
+          step);
+    } else {
+      // The fold modulo the second prime, kept beside the first prime's values, changes places
+      // with the first prime's results; past size the values are cleared.
+      uint32_t* kept = firstResidues.data();
+      passes.swap.run(
+          kernels,
+          [&](uint32_t piece, uint32_t) {
+            uint64_t first = uint64_t{piece} * PIECE;
+            uint64_t end = std::min<uint64_t>(length, first + PIECE);
+            uint64_t live = std::min<uint64_t>(end, size);
+            for (uint64_t k = first; k < live; ++k) std::swap(f[k], kept[k]);
+            std::fill(f + std::max(first, live), f + end, 0u);
+          },
+          step);
+    }
     {
       CheckpointPart part = steps.part(plan.checkpoints());
       plan.forward(w, &part);
@@ -264,8 +307,6 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
           for (uint64_t k = first; k < last; ++k) f[k - size] = field.add(f[k - size], f[k]);
         },
         step);
-    // The first prime's results are kept while the second is worked out.
-    if (twoPrimes && prime == 0) std::copy(f, f + size, firstResidues.data());
   }
 
   uint32_t* cells = reinterpret_cast<uint32_t*>(buffer.cells);

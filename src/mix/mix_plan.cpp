@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "mix/scratch_block.h"
 #include "platform/memory.h"
 
 namespace {
+
+// Rising runs beyond this many are sorted instead of merged.
+constexpr size_t MAX_MERGED_RUNS = 64;
 
 WeightedOffset* allocateEntries(uint32_t capacity) {
   void* block = platform::allocateZeroed(capacity, sizeof(WeightedOffset));
@@ -58,9 +62,28 @@ void MixPlan::merge(uint32_t size) {
   auto byOffset = [](const WeightedOffset& a, const WeightedOffset& b) {
     return a.offset < b.offset;
   };
-  // Evenly spaced passes come in order already.
-  if (!std::is_sorted(entries_, entries_ + count_, byOffset)) {
+  // Evenly spaced passes come in a few rising runs (one more each time their 32-bit product
+  // wraps): those are merged, run with run; passes in any other order are sorted.
+  std::vector<uint32_t> runStarts;
+  runStarts.push_back(0);
+  for (uint32_t i = 1; i < count_ && runStarts.size() <= MAX_MERGED_RUNS; ++i) {
+    if (entries_[i].offset < entries_[i - 1].offset) runStarts.push_back(i);
+  }
+  if (runStarts.size() > MAX_MERGED_RUNS) {
     std::sort(entries_, entries_ + count_, byOffset);
+  } else {
+    runStarts.push_back(count_);
+    while (runStarts.size() > 2) {
+      std::vector<uint32_t> merged;
+      for (size_t r = 0; r + 2 < runStarts.size(); r += 2) {
+        std::inplace_merge(entries_ + runStarts[r], entries_ + runStarts[r + 1],
+                           entries_ + runStarts[r + 2], byOffset);
+        merged.push_back(runStarts[r]);
+      }
+      if (runStarts.size() % 2 == 0) merged.push_back(runStarts[runStarts.size() - 2]);
+      merged.push_back(count_);
+      runStarts.swap(merged);
+    }
   }
   uint32_t kept = 0;
   for (uint32_t i = 0; i < count_;) {

@@ -54,22 +54,27 @@ TEST(MixPlanTest, MergeSumsEachOffsetAndDropsThoseThatCancel) {
 }
 
 // Against a plain map of net weights: loops short and long beside the passes (the merge sums a
-// short loop's offsets in place and sorts a long loop's), passes in random and in rising order.
+// short loop's offsets in place and orders a long loop's), passes in random order and in rising
+// runs (merged run with run, or past MAX_MERGED_RUNS of them sorted).
 TEST(MixPlanTest, MergeAgreesWithNetWeightsPerOffset) {
   struct Case {
     uint32_t size;
     uint32_t passes;
-    bool rising;
+    uint32_t runs;  // 0: random offsets
   };
-  const Case cases[] = {{1, 50, false},     {7, 1000, false},      {1000, 800, false},
-                        {1000, 3000, true}, {100000, 5000, false}, {100000, 5000, true}};
+  const Case cases[] = {{1, 50, 0},         {7, 1000, 0},       {1000, 800, 0},
+                        {1000, 3000, 1},    {100000, 5000, 0},  {100000, 5000, 1},
+                        {100000, 5000, 2},  {100000, 5000, 7},  {100000, 5000, 64},
+                        {100000, 5000, 65}, {100000, 5000, 300}};
   std::mt19937 random(3);
   for (const Case& c : cases) {
     MixPlan plan(c.passes);
     std::map<uint32_t, int64_t> net;
     for (uint32_t p = 0; p < c.passes; ++p) {
-      uint32_t offset = c.rising ? static_cast<uint32_t>(uint64_t{p} * c.size / c.passes)
-                                 : static_cast<uint32_t>(random());
+      uint32_t runLength = c.runs == 0 ? 1 : (c.passes - 1) / c.runs + 1;
+      uint32_t offset = c.runs == 0
+                            ? static_cast<uint32_t>(random())
+                            : static_cast<uint32_t>(uint64_t{p % runLength} * c.size / runLength);
       bool add = random() % 2 == 0;
       if (add) {
         plan.recordAdd(offset);

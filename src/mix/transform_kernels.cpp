@@ -98,13 +98,21 @@ void columnsInverse(uint32_t* block, int log, StageTwiddles twiddles, FieldWords
   }
 }
 
+// Eight chains of powers, each stepped by root^8: the steps of one chain wait on each other, those
+// of eight do not. count is a multiple of 8.
 void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t root, FieldWords field) {
   const uint32_t p = field.prime;
   const uint32_t rootCompanion = root * field.inverse;
-  uint32_t power = static_cast<uint32_t>((uint64_t{1} << 32) % p);  // 1 in Montgomery form
-  for (uint32_t c = 0; c < count; ++c) {
-    values[c] = montgomeryProduct(values[c], power, power * field.inverse, p);
-    power = montgomeryProduct(power, root, rootCompanion, p);
+  uint32_t powers[8];
+  powers[0] = static_cast<uint32_t>((uint64_t{1} << 32) % p);  // 1 in Montgomery form
+  for (int i = 1; i < 8; ++i) powers[i] = montgomeryProduct(powers[i - 1], root, rootCompanion, p);
+  const uint32_t step = montgomeryProduct(powers[7], root, rootCompanion, p);  // root^8
+  const uint32_t stepCompanion = step * field.inverse;
+  for (uint32_t c = 0; c < count; c += 8) {
+    for (int i = 0; i < 8; ++i) {
+      values[c + i] = montgomeryProduct(values[c + i], powers[i], powers[i] * field.inverse, p);
+      powers[i] = montgomeryProduct(powers[i], step, stepCompanion, p);
+    }
   }
 }
 
