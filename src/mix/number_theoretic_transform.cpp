@@ -39,6 +39,14 @@ uint64_t tableEntries(int rowLog, int columnLog) {
 
 int rowLogOf(int log) { return log < TransformPlan::FOUR_STEP_LOG ? 0 : log / 2; }
 
+// The columns a task takes at once: as many as keep its block within 256 KiB (a core's share of
+// the second-level cache), from COLUMN_WIDTH to 32. Wider blocks read more of each row's cache
+// lines together, which the strided gathering needs.
+uint32_t groupWidthOf(int rowLog) {
+  uint32_t width = (uint32_t{1} << 16) >> rowLog;
+  return width < COLUMN_WIDTH ? COLUMN_WIDTH : width > 32 ? 32 : width;
+}
+
 }  // namespace
 
 TransformPlan::TransformPlan(int log, const PrimeField& field, const KernelSettings& kernels)
@@ -51,7 +59,7 @@ TransformPlan::TransformPlan(int log, const PrimeField& field, const KernelSetti
       kernels_(&portableTransformKernels()),
       tables_(tableEntries(rowLog_, columnLog_)),
       columnBlocks_(rowLog_ == 0 ? 0
-                                 : uint64_t{kernels.threads()} * COLUMN_WIDTH
+                                 : uint64_t{kernels.threads()} * groupWidthOf(rowLog_)
                                        << static_cast<uint64_t>(rowLog_)) {
   const TransformKernels* avx2 = avx2TransformKernels();
   if (kernels.useAvx2() && avx2 != nullptr && columnLog_ >= avx2->minimumRowLog) kernels_ = avx2;
@@ -84,7 +92,7 @@ bool TransformPlan::obtained() const {
 
 uint64_t TransformPlan::scratchBytes(int log, uint32_t threads) {
   int rowLog = rowLogOf(log);
-  uint64_t blocks = rowLog == 0 ? 0 : uint64_t{threads} * COLUMN_WIDTH << rowLog;
+  uint64_t blocks = rowLog == 0 ? 0 : uint64_t{threads} * groupWidthOf(rowLog) << rowLog;
   return (tableEntries(rowLog, log - rowLog) + blocks) * sizeof(uint32_t);
 }
 
@@ -129,8 +137,9 @@ uint64_t TransformPlan::checkpoints() const {
   if (rowLog_ == 0) return 1;
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t rows = uint64_t{1} << rowLog_;
-  Sections columnSections(static_cast<uint32_t>(columns / COLUMN_WIDTH),
-                          rows * COLUMN_WIDTH * static_cast<uint64_t>(rowLog_ + 2), settings_);
+  const uint32_t width = groupWidthOf(rowLog_);
+  Sections columnSections(static_cast<uint32_t>(columns / width),
+                          rows * width * static_cast<uint64_t>(rowLog_ + 2), settings_);
   Sections rowSections(static_cast<uint32_t>(rows), columns * static_cast<uint64_t>(columnLog_ + 2),
                        settings_);
   return columnSections.count() + rowSections.count();
@@ -144,19 +153,22 @@ void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* chec
   const StageTwiddles stages = twiddles(inverse ? COLUMNS_INVERSE : COLUMNS_FORWARD);
   auto transform = inverse ? kernels_->columnsInverse : kernels_->columnsForward;
   uint32_t* blocks = columnBlocks_.data();
-  Sections sections(static_cast<uint32_t>(columns / COLUMN_WIDTH),
-                    rows * COLUMN_WIDTH * static_cast<uint64_t>(rowLog_ + 2), settings_);
+  const uint32_t width = groupWidthOf(rowLog_);
+  Sections sections(static_cast<uint32_t>(columns / width),
+                    rows * width * static_cast<uint64_t>(rowLog_ + 2), settings_);
   sections.run(
       settings_,
       [&](uint32_t group, uint32_t thread) {
-        uint32_t* block = blocks + (uint64_t{thread} * COLUMN_WIDTH << rowLog_);
-        uint32_t* first = values + uint64_t{group} * COLUMN_WIDTH;
+        uint32_t* block = blocks + (uint64_t{thread} * width << rowLog_);
+        uint32_t* first = values + uint64_t{group} * width;
         for (uint64_t r = 0; r < rows; ++r) {
-          std::memcpy(block + r * COLUMN_WIDTH, first + r * columns, COLUMN_WIDTH * 4);
+          std::memcpy(block + r * width, first + r * columns, width * sizeof(uint32_t));
         }
-        transform(block, rowLog_, stages, words_);
+        for (uint32_t c = 0; c < width; c += COLUMN_WIDTH) {
+          transform(block + c, width, rowLog_, stages, words_);
+        }
         for (uint64_t r = 0; r < rows; ++r) {
-          std::memcpy(first + r * columns, block + r * COLUMN_WIDTH, COLUMN_WIDTH * 4);
+          std::memcpy(first + r * columns, block + r * width, width * sizeof(uint32_t));
         }
       },
       [&] { reachCheckpoint(checkpoint, ++done, total); });

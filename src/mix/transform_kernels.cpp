@@ -56,14 +56,15 @@ void rowInverse(uint32_t* values, int log, StageTwiddles twiddles, FieldWords fi
 }
 
 // The same butterflies between whole rows of COLUMN_WIDTH values, one twiddle a row pair.
-void columnsForward(uint32_t* block, int log, StageTwiddles twiddles, FieldWords field) {
+void columnsForward(uint32_t* block, uint32_t rowStride, int log, StageTwiddles twiddles,
+                    FieldWords field) {
   const size_t rows = size_t{1} << log;
   const uint32_t p = field.prime;
   for (size_t half = rows / 2; half >= 1; half /= 2) {
     for (size_t start = 0; start < rows; start += 2 * half) {
       for (size_t j = 0; j < half; ++j) {
-        uint32_t* low = block + (start + j) * COLUMN_WIDTH;
-        uint32_t* high = low + half * COLUMN_WIDTH;
+        uint32_t* low = block + (start + j) * rowStride;
+        uint32_t* high = low + half * rowStride;
         uint32_t root = twiddles.roots[half + j];
         uint32_t companion = twiddles.companions[half + j];
         for (uint32_t c = 0; c < COLUMN_WIDTH; ++c) {
@@ -77,14 +78,15 @@ void columnsForward(uint32_t* block, int log, StageTwiddles twiddles, FieldWords
   }
 }
 
-void columnsInverse(uint32_t* block, int log, StageTwiddles twiddles, FieldWords field) {
+void columnsInverse(uint32_t* block, uint32_t rowStride, int log, StageTwiddles twiddles,
+                    FieldWords field) {
   const size_t rows = size_t{1} << log;
   const uint32_t p = field.prime;
   for (size_t half = 1; half < rows; half *= 2) {
     for (size_t start = 0; start < rows; start += 2 * half) {
       for (size_t j = 0; j < half; ++j) {
-        uint32_t* low = block + (start + j) * COLUMN_WIDTH;
-        uint32_t* high = low + half * COLUMN_WIDTH;
+        uint32_t* low = block + (start + j) * rowStride;
+        uint32_t* high = low + half * rowStride;
         uint32_t root = twiddles.roots[half + j];
         uint32_t companion = twiddles.companions[half + j];
         for (uint32_t c = 0; c < COLUMN_WIDTH; ++c) {

@@ -28,7 +28,8 @@ struct StageTwiddles {
   const uint32_t* companions;
 };
 
-// A block of columns holds this many columns a row, its rows one after the other.
+// The column kernels work on this many columns at a time, in blocks whose rows lie rowStride
+// values apart (at least COLUMN_WIDTH).
 inline constexpr uint32_t COLUMN_WIDTH = 16;
 
 struct TransformKernels {
@@ -38,10 +39,12 @@ struct TransformKernels {
   int minimumRowLog;
   void (*rowForward)(uint32_t* values, int log, StageTwiddles twiddles, FieldWords field);
   void (*rowInverse)(uint32_t* values, int log, StageTwiddles twiddles, FieldWords field);
-  // The transforms down each column of a block of 2^log rows: forward from natural to bit-reversed
-  // order of the rows, inverse back (times 2^log).
-  void (*columnsForward)(uint32_t* block, int log, StageTwiddles twiddles, FieldWords field);
-  void (*columnsInverse)(uint32_t* block, int log, StageTwiddles twiddles, FieldWords field);
+  // The transforms down each of COLUMN_WIDTH columns of a block of 2^log rows: forward from natural
+  // to bit-reversed order of the rows, inverse back (times 2^log).
+  void (*columnsForward)(uint32_t* block, uint32_t rowStride, int log, StageTwiddles twiddles,
+                         FieldWords field);
+  void (*columnsInverse)(uint32_t* block, uint32_t rowStride, int log, StageTwiddles twiddles,
+                         FieldWords field);
   // values[c] times root^c for c below count, a multiple of 8 (root in Montgomery form).
   void (*multiplyByPowers)(uint32_t* values, uint32_t count, uint32_t root, FieldWords field);
   // values[k] times other[k] times scale / 2^64 (scale with its companion), for k below count.

@@ -218,13 +218,14 @@ struct BlockRow {
   __m256i b;
 };
 
-LOOPMIX_AVX2_INLINE BlockRow loadRow(const uint32_t* block, size_t row) {
-  return BlockRow{load(block + row * COLUMN_WIDTH), load(block + row * COLUMN_WIDTH + 8)};
+// The row that begins at value `at` of the block.
+LOOPMIX_AVX2_INLINE BlockRow loadRow(const uint32_t* block, size_t at) {
+  return BlockRow{load(block + at), load(block + at + 8)};
 }
 
-LOOPMIX_AVX2_INLINE void storeRow(uint32_t* block, size_t row, const BlockRow& r) {
-  store(block + row * COLUMN_WIDTH, r.a);
-  store(block + row * COLUMN_WIDTH + 8, r.b);
+LOOPMIX_AVX2_INLINE void storeRow(uint32_t* block, size_t at, const BlockRow& r) {
+  store(block + at, r.a);
+  store(block + at + 8, r.b);
 }
 
 LOOPMIX_AVX2_INLINE void frequencyButterfly(BlockRow& u, BlockRow& v, const Twiddle& w,
@@ -241,18 +242,18 @@ LOOPMIX_AVX2_INLINE void timeButterfly(BlockRow& u, BlockRow& v, const Twiddle& 
 // Down the columns two stages at a time (radix 4): rows a, b, c, d at j, j + q, j + 2q, j + 3q of a
 // run of 4q rows go through the stage of half 2q, (a, c) and (b, d), then that of half q, (a, b)
 // and (c, d), while they are in registers. With an odd number of stages the first is done alone.
-LOOPMIX_AVX2 void columnsForward(uint32_t* block, int log, StageTwiddles twiddles,
-                                 FieldWords field) {
+LOOPMIX_AVX2 void columnsForward(uint32_t* block, uint32_t rowStride, int log,
+                                 StageTwiddles twiddles, FieldWords field) {
   const Field f = splat(field);
   const size_t rows = size_t{1} << log;
   size_t half = rows / 2;
   if (log % 2 == 1) {
     for (size_t j = 0; j < half; ++j) {
-      BlockRow u = loadRow(block, j);
-      BlockRow v = loadRow(block, j + half);
+      BlockRow u = loadRow(block, (j)*rowStride);
+      BlockRow v = loadRow(block, (j + half) * rowStride);
       frequencyButterfly(u, v, twiddleAt(twiddles, half + j), f);
-      storeRow(block, j, u);
-      storeRow(block, j + half, v);
+      storeRow(block, (j)*rowStride, u);
+      storeRow(block, (j + half) * rowStride, v);
     }
     half /= 2;
   }
@@ -260,26 +261,26 @@ LOOPMIX_AVX2 void columnsForward(uint32_t* block, int log, StageTwiddles twiddle
     const size_t q = half / 2;
     for (size_t start = 0; start < rows; start += 2 * half) {
       for (size_t j = 0; j < q; ++j) {
-        BlockRow a = loadRow(block, start + j);
-        BlockRow b = loadRow(block, start + j + q);
-        BlockRow c = loadRow(block, start + j + half);
-        BlockRow d = loadRow(block, start + j + half + q);
+        BlockRow a = loadRow(block, (start + j) * rowStride);
+        BlockRow b = loadRow(block, (start + j + q) * rowStride);
+        BlockRow c = loadRow(block, (start + j + half) * rowStride);
+        BlockRow d = loadRow(block, (start + j + half + q) * rowStride);
         frequencyButterfly(a, c, twiddleAt(twiddles, half + j), f);
         frequencyButterfly(b, d, twiddleAt(twiddles, half + j + q), f);
         Twiddle inner = twiddleAt(twiddles, q + j);
         frequencyButterfly(a, b, inner, f);
         frequencyButterfly(c, d, inner, f);
-        storeRow(block, start + j, a);
-        storeRow(block, start + j + q, b);
-        storeRow(block, start + j + half, c);
-        storeRow(block, start + j + half + q, d);
+        storeRow(block, (start + j) * rowStride, a);
+        storeRow(block, (start + j + q) * rowStride, b);
+        storeRow(block, (start + j + half) * rowStride, c);
+        storeRow(block, (start + j + half + q) * rowStride, d);
       }
     }
   }
 }
 
-LOOPMIX_AVX2 void columnsInverse(uint32_t* block, int log, StageTwiddles twiddles,
-                                 FieldWords field) {
+LOOPMIX_AVX2 void columnsInverse(uint32_t* block, uint32_t rowStride, int log,
+                                 StageTwiddles twiddles, FieldWords field) {
   const Field f = splat(field);
   const size_t rows = size_t{1} << log;
   size_t half = 2;
@@ -287,30 +288,30 @@ LOOPMIX_AVX2 void columnsInverse(uint32_t* block, int log, StageTwiddles twiddle
     const size_t q = half / 2;
     for (size_t start = 0; start < rows; start += 2 * half) {
       for (size_t j = 0; j < q; ++j) {
-        BlockRow a = loadRow(block, start + j);
-        BlockRow b = loadRow(block, start + j + q);
-        BlockRow c = loadRow(block, start + j + half);
-        BlockRow d = loadRow(block, start + j + half + q);
+        BlockRow a = loadRow(block, (start + j) * rowStride);
+        BlockRow b = loadRow(block, (start + j + q) * rowStride);
+        BlockRow c = loadRow(block, (start + j + half) * rowStride);
+        BlockRow d = loadRow(block, (start + j + half + q) * rowStride);
         Twiddle inner = twiddleAt(twiddles, q + j);
         timeButterfly(a, b, inner, f);
         timeButterfly(c, d, inner, f);
         timeButterfly(a, c, twiddleAt(twiddles, half + j), f);
         timeButterfly(b, d, twiddleAt(twiddles, half + j + q), f);
-        storeRow(block, start + j, a);
-        storeRow(block, start + j + q, b);
-        storeRow(block, start + j + half, c);
-        storeRow(block, start + j + half + q, d);
+        storeRow(block, (start + j) * rowStride, a);
+        storeRow(block, (start + j + q) * rowStride, b);
+        storeRow(block, (start + j + half) * rowStride, c);
+        storeRow(block, (start + j + half + q) * rowStride, d);
       }
     }
   }
   if (log % 2 == 1) {
     half = rows / 2;
     for (size_t j = 0; j < half; ++j) {
-      BlockRow u = loadRow(block, j);
-      BlockRow v = loadRow(block, j + half);
+      BlockRow u = loadRow(block, (j)*rowStride);
+      BlockRow v = loadRow(block, (j + half) * rowStride);
       timeButterfly(u, v, twiddleAt(twiddles, half + j), f);
-      storeRow(block, j, u);
-      storeRow(block, j + half, v);
+      storeRow(block, (j)*rowStride, u);
+      storeRow(block, (j + half) * rowStride, v);
     }
   }
 }
