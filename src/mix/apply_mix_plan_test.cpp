@@ -26,45 +26,53 @@ struct MixCase {
   Offsets offsets;
   Signs signs;
   bool filledCells;  // start from random cells instead of zeros
-  int primes;        // primes the transform takes for the merged passes; 0: it is refused
+  int primes;        // primes the shape takes for the merged passes; 0: the transform is refused
+  int primesUsed;    // primes the transform works with, once it has seen the fold
 };
 
 const MixCase CASES[] = {
-    {"size 1", 1, 5, 0, 3, Offsets::RANDOM, Signs::ALTERNATE, false, 1},
-    {"one offset many times over", 1, 50, 0, 7, Offsets::RANDOM, Signs::ADD, true, 1},
-    {"prime size, shorter source", 7, 3, 0, 20, Offsets::RANDOM, Signs::RANDOM, true, 1},
-    {"prime size, longer source", 7, 100, 0, 50, Offsets::RANDOM, Signs::ALTERNATE, false, 1},
-    {"power of two, source as long", 8, 8, 0, 30, Offsets::RANDOM, Signs::RANDOM, true, 1},
-    {"power of two, shorter source", 8, 3, 0, 30, Offsets::SPACED, Signs::ADD, false, 1},
-    {"power of two, longer source", 4096, 20000, 0, 100, Offsets::RANDOM, Signs::ALTERNATE, true,
+    {"size 1", 1, 5, 0, 3, Offsets::RANDOM, Signs::ALTERNATE, false, 1, 1},
+    {"one offset many times over", 1, 50, 0, 7, Offsets::RANDOM, Signs::ADD, true, 1, 1},
+    {"prime size, shorter source", 7, 3, 0, 20, Offsets::RANDOM, Signs::RANDOM, true, 1, 1},
+    {"prime size, longer source", 7, 100, 0, 50, Offsets::RANDOM, Signs::ALTERNATE, false, 1, 1},
+    {"power of two, source as long", 8, 8, 0, 30, Offsets::RANDOM, Signs::RANDOM, true, 1, 1},
+    {"power of two, shorter source", 8, 3, 0, 30, Offsets::SPACED, Signs::ADD, false, 1, 1},
+    {"power of two, longer source", 4096, 20000, 0, 100, Offsets::RANDOM, Signs::ALTERNATE, true, 1,
      1},
-    {"spaced offsets", 1024, 5000, 0, 40, Offsets::SPACED, Signs::ALTERNATE, false, 1},
-    {"prime size 997", 997, 300, 0, 200, Offsets::RANDOM, Signs::RANDOM, false, 1},
-    {"prime size 1009, many laps", 1009, 10000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE, true, 1},
-    {"few cells, many passes on each", 5, 2000, 0, 500, Offsets::RANDOM, Signs::ADD, false, 2},
+    {"spaced offsets", 1024, 5000, 0, 40, Offsets::SPACED, Signs::ALTERNATE, false, 1, 1},
+    {"prime size 997", 997, 300, 0, 200, Offsets::RANDOM, Signs::RANDOM, false, 1, 1},
+    {"prime size 1009, many laps", 1009, 10000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE, true, 1,
+     1},
+    // The shape takes two primes, but the fold's squares show that one holds every sum.
+    {"few cells, many passes on each", 5, 2000, 0, 500, Offsets::RANDOM, Signs::ADD, false, 2, 1},
     // Sums far past 2^32 that wrap: the exact integers need two primes.
-    {"wrapping sums, all added", 3, 20000, -32768, 100, Offsets::RANDOM, Signs::ADD, true, 2},
+    {"wrapping sums, all added", 3, 20000, -32768, 100, Offsets::RANDOM, Signs::ADD, true, 2, 2},
     {"two primes over a thousand cells", 1000, 3000, 32767, 20000, Offsets::RANDOM, Signs::ADD,
-     true, 2},
+     true, 2, 2},
     {"merged signs cancel down to one prime", 1000, 3000, 32767, 20000, Offsets::RANDOM,
-     Signs::RANDOM, false, 1},
+     Signs::RANDOM, false, 1, 1},
     {"loop far longer than the source", 100000, 100, 0, 64, Offsets::RANDOM, Signs::ALTERNATE,
-     false, 1},
+     false, 1, 1},
     // The transform's length would need more than its memory allowance: runs do it.
-    {"transform too large", 1025, 1025, 32767, 40000, Offsets::RANDOM, Signs::ADD, false, 0},
-    {"no samples", 10, 0, 0, 5, Offsets::RANDOM, Signs::ALTERNATE, true, 0},
+    {"transform too large", 1025, 1025, 32767, 40000, Offsets::RANDOM, Signs::ADD, false, 0, 0},
+    {"no samples", 10, 0, 0, 5, Offsets::RANDOM, Signs::ALTERNATE, true, 0, 0},
     // Every cell's sum is 30720 * -32768 = -(p - 1) / 2, the far end of what one prime holds; one
     // pass more and the shape takes two.
-    {"one prime at its very limit", 1000, 1000, -32768, 30720, Offsets::ONE, Signs::ADD, false, 1},
-    {"two primes one pass past it", 1000, 1000, -32768, 30721, Offsets::ONE, Signs::ADD, false, 2},
+    {"one prime at its very limit", 1000, 1000, -32768, 30720, Offsets::ONE, Signs::ADD, false, 1,
+     1},
+    {"two primes one pass past it", 1000, 1000, -32768, 30721, Offsets::ONE, Signs::ADD, false, 2,
+     2},
     // Transforms long enough for the four steps (2^13 places and more), and to be shared out.
     // The places that no sample reaches lie in pieces of their own, which the second prime must
     // find cleared of the first prime's values.
     {"two primes, four steps, a source far shorter than the loop", 40000, 3000, 32767, 31000,
-     Offsets::RANDOM, Signs::ADD, true, 2},
+     Offsets::ONE, Signs::ADD, true, 2, 2},
     {"one prime, four steps, many laps", 20000, 50000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE,
-     true, 1},
-    {"a power of two, four steps", 16384, 40000, 0, 200, Offsets::SPACED, Signs::RANDOM, false, 1},
+     true, 1, 1},
+    {"a power of two, four steps", 16384, 40000, 0, 200, Offsets::SPACED, Signs::RANDOM, false, 1,
+     1},
+    {"one prime after all, four steps", 9600, 40000, 0, 7000, Offsets::RANDOM, Signs::ADD, true, 2,
+     1},
 };
 
 // The ways the plan can be laid in besides its method: each kernel set, alone or with threads.
@@ -147,6 +155,9 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
         ConvolutionShape shape =
             convolutionShape(plan.entries(), plan.entryCount(), c.sampleCount, c.size);
         EXPECT_EQ(shape.possible ? shape.primeCount : 0, c.primes) << c.what;
+        EXPECT_EQ(convolutionPrimes(plan.entries(), plan.entryCount(), source, c.size),
+                  c.primesUsed)
+            << c.what;
       }
     }
   }

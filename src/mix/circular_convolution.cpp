@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "mix/number_theoretic_transform.h"
 #include "mix/parallel_sections.h"
@@ -58,31 +59,40 @@ struct FoldOutput {
 // into each output (one, or one for each prime, so that the source is read once). Each place's
 // laps are summed in 32-bit words, exactly for up to EXACT_LAPS laps at a time, and the sums taken
 // modulo the primes.
-void foldPiece(const FoldOutput* outputs, int outputCount, uint32_t first, uint32_t end,
-               const WaveSample& source, uint32_t size) {
+// Returns the sum of the squares of the piece's exact sums, or a negative number where they are
+// not known (more than EXACT_LAPS laps).
+double foldPiece(const FoldOutput* outputs, int outputCount, uint32_t first, uint32_t end,
+                 const WaveSample& source, uint32_t size) {
   uint32_t live = first < size ? std::min(end, size) - first : 0;
   for (int o = 0; o < outputCount; ++o) {
     if (outputs[o].zeroPast)
       std::fill(outputs[o].values + first + live, outputs[o].values + end, 0u);
   }
-  if (live == 0) return;
+  if (live == 0) return 0;
   uint32_t sampleCount = source.sampleCount;
   if (first >= sampleCount) {
     // No sample reaches these places.
     for (int o = 0; o < outputCount; ++o) {
       std::fill(outputs[o].values + first, outputs[o].values + first + live, 0u);
     }
-    return;
+    return 0;
   }
+  double squares = 0;
   int32_t sums[PIECE];
   bool firstGroup = true;
   for (uint64_t group = first; group < sampleCount; group += uint64_t{EXACT_LAPS} * size) {
     std::fill(sums, sums + live, 0);
+    const bool onlyGroup = firstGroup && group + uint64_t{EXACT_LAPS} * size >= sampleCount;
     uint64_t groupEnd = std::min<uint64_t>(sampleCount, group + uint64_t{EXACT_LAPS} * size);
     for (uint64_t lap = group; lap < groupEnd; lap += size) {
       const int16_t* samples = source.samples + lap;
       uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(live, groupEnd - lap));
       for (uint32_t j = 0; j < count; ++j) sums[j] += samples[j];
+    }
+    if (onlyGroup) {
+      for (uint32_t j = 0; j < live; ++j) squares += double(sums[j]) * double(sums[j]);
+    } else {
+      squares = -1;
     }
     for (int o = 0; o < outputCount; ++o) {
       uint32_t* values = outputs[o].values + first;
@@ -98,6 +108,23 @@ void foldPiece(const FoldOutput* outputs, int outputCount, uint32_t first, uint3
     }
     firstGroup = false;
   }
+  return squares;
+}
+
+// Whether one prime holds every sum after all, judged from the fold: by Cauchy and Schwarz no
+// cell's sum is larger than the square root of (the weights' squares summed times the fold's
+// squares summed), which is often far below the total weight times the largest lap sum that the
+// shape had to assume. The sums of squares come in doubles, each within a relative 2^-26 or so of
+// the true ones; the limit is lowered by far more than that.
+bool onePrimeHolds(const WeightedOffset* entries, uint32_t entryCount, double foldSquares) {
+  if (foldSquares < 0) return false;
+  double weightSquares = 0;
+  for (uint32_t e = 0; e < entryCount; ++e) {
+    double w = static_cast<double>(entries[e].weight);
+    weightSquares += w * w;
+  }
+  const double limit = static_cast<double>(ONE_PRIME_LIMIT);
+  return weightSquares * foldSquares <= limit * limit * (1 - 1e-6);
 }
 
 // The steps of a convolution, counted for its checkpoint: each section of its passes is one.
@@ -107,6 +134,9 @@ class ConvolutionSteps {
       : checkpoint_(checkpoint), total_(total) {}
 
   void step() { reachCheckpoint(checkpoint_, ++done_, total_); }
+
+  // Less work turned out to be left: total steps in all (not below those done).
+  void setTotal(uint64_t total) { total_ = std::max(total, done_); }
 
   // The next `steps` steps, as a transform reaches them.
   CheckpointPart part(uint64_t steps) {
@@ -145,6 +175,19 @@ struct ConvolutionPasses {
 };
 
 }  // namespace
+
+int convolutionPrimes(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
+                      uint32_t size) {
+  ConvolutionShape shape = convolutionShape(entries, entryCount, source.sampleCount, size);
+  if (!shape.possible) return 0;
+  if (shape.primeCount == 1) return 1;
+  if (source.sampleCount > uint64_t{EXACT_LAPS} * size) return 2;
+  std::vector<int64_t> sums(size, 0);
+  for (uint32_t i = 0; i < source.sampleCount; ++i) sums[i % size] += source.samples[i];
+  double squares = 0;
+  for (int64_t sum : sums) squares += static_cast<double>(sum) * static_cast<double>(sum);
+  return onePrimeHolds(entries, entryCount, squares) ? 1 : 2;
+}
 
 ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryCount,
                                   uint32_t sampleCount, uint32_t size) {
@@ -196,7 +239,7 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
   ConvolutionShape shape = convolutionShape(entries, entryCount, source.sampleCount, size);
   if (!shape.possible) return false;
   const uint64_t length = uint64_t{1} << shape.log;
-  const bool twoPrimes = shape.primeCount == 2;
+  bool twoPrimes = shape.primeCount == 2;
   ScratchBlock<uint32_t> weights(length);
   ScratchBlock<uint32_t> folded(length);
   ScratchBlock<uint32_t> firstResidues(twoPrimes ? size : 0);
@@ -224,7 +267,8 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
   ConvolutionSteps steps(checkpoint, total);
   auto step = [&steps] { steps.step(); };
 
-  for (int prime = 0; prime < shape.primeCount; ++prime) {
+  int primeCount = shape.primeCount;
+  for (int prime = 0; prime < primeCount; ++prime) {
     const PrimeField& field = *fields[prime];
     TransformPlan& plan = *plans[prime];
     const FieldWords words = field.words();
@@ -246,15 +290,27 @@ bool mixByConvolution(const WeightedOffset* entries, uint32_t entryCount, const 
     if (prime == 0) {
       const FoldOutput outputs[2] = {{f, FIRST_TRANSFORM_FIELD.prime(), true},
                                      {firstResidues.data(), SECOND_TRANSFORM_FIELD.prime(), false}};
+      std::vector<double> pieceSquares(passes.fold.items);
       passes.fold.run(
           kernels,
           [&](uint32_t piece, uint32_t) {
             uint32_t first = piece * PIECE;
             uint32_t end =
                 static_cast<uint32_t>(std::min<uint64_t>(length, uint64_t{first} + PIECE));
-            foldPiece(outputs, twoPrimes ? 2 : 1, first, end, source, size);
+            pieceSquares[piece] = foldPiece(outputs, twoPrimes ? 2 : 1, first, end, source, size);
           },
           step);
+      if (twoPrimes) {
+        double foldSquares = 0;
+        for (double squares : pieceSquares) {
+          foldSquares = squares < 0 || foldSquares < 0 ? -1 : foldSquares + squares;
+        }
+        if (onePrimeHolds(entries, entryCount, foldSquares)) {
+          twoPrimes = false;
+          primeCount = 1;
+          steps.setTotal(perPrime + passes.fold.count() + passes.finish.count());
+        }
+      }
     } else {
       // The fold modulo the second prime, kept beside the first prime's values, changes places
       // with the first prime's results; past size the values are cleared.

@@ -44,6 +44,12 @@ struct ConvolutionShape {
 ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryCount,
                                   uint32_t sampleCount, uint32_t size);
 
+// The primes mixByConvolution works with for these passes (merged), 0 where it cannot be used: the
+// shape's, or one where the source's fold shows that the sums stay within one prime's range
+// after all (the shape judges by the largest sums the total weight could make).
+int convolutionPrimes(const WeightedOffset* entries, uint32_t entryCount, const WaveSample& source,
+                      uint32_t size);
+
 // Roughly the work of a convolution of that shape with those kernels, in the units of runsCost (a
 // cell addition).
 uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount,

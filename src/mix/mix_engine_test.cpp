@@ -88,6 +88,8 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       {"laid in at once by transform", 2000, 10240, 30000, true, true, true},
       {"a transform of the four steps, long enough to share", 3000, 44100, 100000, false, true,
        true},
+      // From RANDOM_START_TABLE_PASSES random passes on, their starts are looked up.
+      {"random starts looked up", 20000, 1000, 1500, true, true, false},
       // Two primes would need more scratch than allowed: runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };
