@@ -17,8 +17,13 @@
 //      convolution of the weights with the folded source, by number-theoretic transforms: integer
 //      arithmetic modulo primes, exact. convolutionShape admits it only when every true sum lies
 //      within half the modulus (one prime, or two joined by the Chinese remainder theorem), so
-//      each residue names its true integer, whose low 32 bits are the literal wrapping sum.
+//      each residue names its true integer, whose low 32 bits are the literal wrapping sum. Two
+//      primes become one only where the Cauchy-Schwarz bound on every cell's sum, from the
+//      weights' and the fold's exact sums of squares, already lies within one prime's half.
 //      Otherwise, or without the memory for it, the runs do the work.
+//    Every way may be shared out over threads: each task works on places (cells, places of the
+//    fold, rows and columns of a transform) that no other task of its section touches, and the
+//    additions modulo 2^32 and modulo the primes give the same values in any grouping.
 // 4. position is set where the last recorded pass would have left it: (its offset + sampleCount)
 //    modulo size.
 //
