@@ -13,18 +13,13 @@ WorkerPool::~WorkerPool() {
   joinWorkers();
 }
 
-uint32_t WorkerPool::startedThreads() {
-  if (!started_ && threads_ > 1) {
-    started_ = true;
-    workerCount_ = startWorkers(threads_ - 1);
-    threads_ = workerCount_ + 1;
-  }
-  return threads_;
-}
-
 bool WorkerPool::begin(const Section& section) {
   if (section.count < 2 || threads_ < 2) return false;
-  if (startedThreads() < 2) return false;
+  if (!started_) {
+    started_ = true;
+    workerCount_ = startWorkers(threads_ - 1);
+  }
+  if (workerCount_ == 0) return false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     section_ = section;

@@ -27,13 +27,10 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The threads that share a section: the caller and the workers that could be started (fewer
-  // than asked when the system refused some).
+  // The threads that share a section, the caller among them, as asked: it does not change, so
+  // that work cut to its measure stays cut the same way. Where the system refuses some workers,
+  // the others (or the caller alone) take their tasks.
   uint32_t threads() const { return threads_; }
-
-  // Starts the workers now, if they are not yet, and returns threads() then: a section whose tasks
-  // wait on the calling thread's own work needs to know that there are workers to run them.
-  uint32_t startedThreads();
 
   // Calls task(i, thread) for every i below taskCount, each once, spread over the threads; returns
   // when all have returned. thread, below threads(), names the thread that runs the task (0: the

@@ -14,8 +14,7 @@ namespace {
 TEST(WorkerPoolTest, RunsEveryTaskOnceInEverySection) {
   for (uint32_t threads : {0u, 1u, 2u, 3u, 8u}) {
     WorkerPool pool(threads);
-    EXPECT_GE(pool.threads(), 1u);
-    EXPECT_LE(pool.threads(), threads < 1 ? 1u : threads);
+    EXPECT_EQ(pool.threads(), threads < 1 ? 1u : threads);
     for (uint32_t tasks : {0u, 1u, 2u, 7u, 1000u}) {
       std::vector<std::atomic<uint32_t>> runs(tasks);
       std::atomic<bool> threadInRange{true};
