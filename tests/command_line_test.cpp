@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include "support/pipe_run.h"
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 #include "support/temporary_directory.h"
 
 namespace {

@@ -11,10 +11,9 @@
 #include "driver/run_objects.h"
 #include "driver/run_options.h"
 #include "platform/console.h"
-#include "support/file_bytes.h"
 #include "support/forked_child.h"
 #include "support/reference_loop.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
 #include "support/temporary_directory.h"
 
 namespace {

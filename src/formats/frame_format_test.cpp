@@ -1,10 +1,9 @@
 #include "formats/frame_format.h"
+#include "support/sound_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "support/file_bytes.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "formats/sample_chunk.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
 
 namespace {
 

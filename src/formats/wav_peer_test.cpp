@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "formats/wav_file.h"
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
 #include "support/sound_peers.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 #include "support/temporary_directory.h"
 
 namespace {
@@ -109,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Sox, WavFromSox,
 TEST_P(WavFromSox, ReadsTheSamplesLibsndfileDecodesAveraged) {
   const std::vector<int16_t> expected = expectedSamples();
   WaveSample sample;
-  auto stream = test_support::streamOf(test_support::readFileBytes(files_.pathOf("made.wav")));
+  auto stream = test_support::streamOf(
+      test_support::readFileBytes(files_.pathOf("made.wav")).value_or(Bytes()));
   EXPECT_EQ(readWav(sample, *stream), 1);
   EXPECT_EQ(samplesOf(sample), expected);
   EXPECT_EQ(sample.parameters.words[PARAM_SAMPLE_PERIOD], periodWordOf(GetParam().rate));
@@ -119,7 +121,7 @@ TEST_P(WavFromSox, ReadsTheSameFromAPipeWithAStreamedLength) {
   const std::vector<int16_t> expected = expectedSamples();
   const std::string path = files_.pathOf("piped.wav");
   ASSERT_TRUE(test_support::runSoxIntoPipe(GetParam().arguments("-"), path));
-  const Bytes file = test_support::readFileBytes(path);
+  const Bytes file = test_support::readFileBytes(path).value_or(Bytes());
   ASSERT_GT(file.size(), 44u);
   // The data length that sox puts in a header it cannot come back to runs past the end.
   const uint32_t dataLength = static_cast<uint32_t>(file[40] | (file[41] << 8) | (file[42] << 16)) |
@@ -152,7 +154,7 @@ TEST_F(WavPeers, RefusesWhatSoxWritesAsExtensibleOrOf24Bits) {
     const std::string path = files_.pathOf("refused.wav");
     ASSERT_TRUE(test_support::runSox("-D -R -n -r 44100 " + c.arguments + " " + path +
                                      " synth 0.1 sine 440"));
-    const Bytes file = test_support::readFileBytes(path);
+    const Bytes file = test_support::readFileBytes(path).value_or(Bytes());
     ASSERT_GT(file.size(), 22u);
     EXPECT_EQ(file[20] | (file[21] << 8), c.extensible ? 0xFFFE : 1);  // the format tag
     WaveSample sample;

@@ -1,14 +1,14 @@
 // The WAV reader's walk over the chunks of real and damaged files, each table run on a file and on
 // a pipe.
 #include "formats/wav_file.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
 
 namespace {
 

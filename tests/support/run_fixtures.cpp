@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
 
 namespace test_support {
 
@@ -47,25 +47,9 @@ std::string maskMemoryLines(const std::string& output) {
   return masked;
 }
 
-std::vector<int16_t> noiseSamples(uint32_t count) {
-  std::vector<int16_t> samples;
-  uint32_t state = 12345;
-  for (uint32_t i = 0; i < count; ++i) {
-    state = state * 1103515245u + 12345u;
-    samples.push_back(static_cast<int16_t>(state >> 16));
-  }
-  return samples;
-}
-
-std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate) {
-  return text(wavFile({fmtChunk(1, 1, rate, 16), chunk("data", le16s(samples))}));
-}
-
 std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples) {
   return text(ewsFile({parmChunk(words), chunk("BODY", le16s(samples))}));
 }
-
-std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 ProgramRun loopmixIn(const TemporaryDirectory& dir, std::vector<std::string> arguments,
                      const std::string& epoch) {

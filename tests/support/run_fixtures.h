@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/temporary_directory.h"
 
@@ -31,14 +30,8 @@ std::string completedRunOutput(const std::string& source, uint32_t passes,
 // "<memory>\n"; a line that has the frame but no plain decimal number in it is a test failure.
 std::string maskMemoryLines(const std::string& output);
 
-// count samples with some of everything: both signs, large and small values, no obvious period.
-std::vector<int16_t> noiseSamples(uint32_t count);
-
-// The bytes of a mono 16-bit WAV source, and of an EWS source with a PARM chunk of words.
-std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate = 22050);
+// The bytes of an EWS source with a PARM chunk of words.
 std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples);
-
-std::string text(const Bytes& bytes);
 
 // A run of loopmix with arguments in dir, its clock pinned to epoch seconds (SOURCE_DATE_EPOCH)
 // so that a random mix can be reproduced; standard input /dev/null.

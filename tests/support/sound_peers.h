@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
-
 namespace test_support {
 
 inline constexpr const char* kSoxMissing = "sox is not on PATH (Debian package sox)";
 inline constexpr const char* kLibsndfileMissing =
     "built without libsndfile (Debian package libsndfile1-dev)";
-
-// The whole content of a file (empty when it cannot be read), and a file written whole.
-Bytes readFileBytes(const std::string& path);
-bool writeFileBytes(const std::string& path, const Bytes& bytes);
 
 // True when a program named sox is found on PATH.
 bool soxAvailable();
