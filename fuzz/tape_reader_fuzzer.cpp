@@ -8,7 +8,6 @@
 #include "formats/little_endian.h"
 #include "formats/tape_file.h"
 #include "mix/mix_buffer.h"
-#include "platform/memory_stream.h"
 #include "reader_oracle.h"
 
 using fuzzing::require;
@@ -22,9 +21,7 @@ std::vector<uint8_t> tapeOf(const WaveSample& sample) {
     buffer.cells[k] =
         static_cast<int32_t>(static_cast<uint32_t>(uint16_t(sample.samples[k])) << 16);
   }
-  platform::MemoryStream stream;
-  require(writeTape(buffer, stream) == 1, "a write to memory succeeds");
-  return stream.bytes();
+  return fuzzing::written(writeTape, buffer);
 }
 
 }  // namespace
