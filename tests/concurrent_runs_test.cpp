@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/pipe_run.h"
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
 #include "support/sound_bytes.h"

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "support/build_options.h"
-#include "support/pipe_run.h"
 #include "support/program_run.h"
 #include "support/replacement_files.h"
 #include "support/run_fixtures.h"

@@ -10,7 +10,6 @@
 
 #include "platform/file_system.h"
 #include "support/forked_child.h"
-#include "support/lock_waiters.h"
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"

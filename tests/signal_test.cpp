@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "support/pipe_run.h"
-#include "support/process_stop.h"
 #include "support/program_run.h"
 #include "support/replacement_files.h"
 #include "support/run_fixtures.h"

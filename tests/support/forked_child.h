@@ -35,6 +35,9 @@ class Pipe {
   int write_ = -1;
 };
 
+// Closes fd unless it is -1 already, and makes it -1.
+void closeIfOpen(int* fd);
+
 // Writes all of bytes; false on failure.
 bool writeBytes(int fd, std::string_view bytes);
 
@@ -62,6 +65,9 @@ class ForkedChild {
   bool reaped_ = false;
   int status_ = 0;
 };
+
+// Pauses between two looks of a bounded wait.
+void sleepMilliseconds(int milliseconds);
 
 // The exit status of a child that exited, or -1; the signal that ended it, or 0.
 int exitCode(int status);

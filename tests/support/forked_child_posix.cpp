@@ -21,17 +21,17 @@ int aboveStandard(int fd) {
   return moved;
 }
 
+}  // namespace
+
 void closeIfOpen(int* fd) {
   if (*fd >= 0) ::close(*fd);
   *fd = -1;
 }
 
-void sleepMilliseconds(long milliseconds) {
-  struct timespec pause = {0, milliseconds * 1000000};
+void sleepMilliseconds(int milliseconds) {
+  struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   ::nanosleep(&pause, nullptr);
 }
-
-}  // namespace
 
 Pipe::Pipe() {
   int ends[2];

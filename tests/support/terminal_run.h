@@ -48,7 +48,7 @@ class TerminalRun {
 
   bool started() const { return child_ > 0; }
 
-  // The program's process id, for a test that stops it or sends it a signal (process_stop.h).
+  // The program's process id, for a test that stops it (stopChild) or sends it a signal.
   int pid() const { return child_; }
 
   // Types keys into the terminal, all in one write.

@@ -14,12 +14,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/child_start_posix.h"
 #include "support/forked_child.h"
 #include "support/terminal_run.h"
 
 namespace test_support {
 namespace {
+
+using child_start::applyLimits;
+using child_start::awaitProgram;
+using child_start::childArguments;
+using child_start::childEnvironment;
+using child_start::failInChild;
+using child_start::pointers;
+using child_start::resetSignals;
 
 TerminalMode modeOf(int terminal) {
   struct termios now;
@@ -168,8 +175,8 @@ RunResult TerminalRun::wait() {
   readToTheEnd();
   result.output = output_;
   result.started = true;
-  if (WIFEXITED(status_)) result.exitStatus = WEXITSTATUS(status_);
-  if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+  result.exitStatus = exitCode(status_);
+  result.signal = endingSignal(status_);
   return result;
 }
 
