@@ -7,8 +7,8 @@
 
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
+#include "support/scratch_space.h"
 #include "support/sound_bytes.h"
-#include "support/temporary_directory.h"
 
 namespace {
 

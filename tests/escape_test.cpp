@@ -12,9 +12,9 @@
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
+#include "support/scratch_space.h"
 #include "support/sound_bytes.h"
 #include "support/sound_samples.h"
-#include "support/temporary_directory.h"
 #include "support/terminal_run.h"
 
 namespace {

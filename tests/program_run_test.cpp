@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace {
 

@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/replacement_files.h"
 #include "support/run_fixtures.h"
+#include "support/scratch_space.h"
 #include "support/sound_bytes.h"
 #include "support/sound_samples.h"
-#include "support/temporary_directory.h"
 #include "support/terminal_run.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "platform/console.h"
 #include "support/forked_child.h"
 #include "support/reference_loop.h"
+#include "support/scratch_space.h"
 #include "support/sound_bytes.h"
-#include "support/temporary_directory.h"
 
 namespace {
 

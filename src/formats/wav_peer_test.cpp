@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "formats/wav_file.h"
+#include "support/scratch_space.h"
 #include "support/sound_bytes.h"
 #include "support/sound_peers.h"
 #include "support/sound_samples.h"
 #include "support/sound_streams.h"
-#include "support/temporary_directory.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace test_support {
 
