@@ -13,7 +13,7 @@
 namespace {
 
 using test_support::kBanner;
-using test_support::runLoopmix;
+using test_support::loopmixIn;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
@@ -56,7 +56,7 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
   TemporaryDirectory dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    RunResult result = runLoopmix(c.arguments, dir.path());
+    RunResult result = runProgram(loopmixIn(dir, c.arguments));
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.output, kBanner + kSyntax);
     EXPECT_EQ(result.errors, "");
@@ -68,7 +68,7 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
 TEST(CommandLineEndToEnd, SyntaxErrorLeavesTemporaryFile) {
   TemporaryDirectory dir;
   dir.writeFile("TEMP.TAP", "TAPE");
-  RunResult result = runLoopmix({"in", "out", "/X"}, dir.path());
+  RunResult result = runProgram(loopmixIn(dir, {"in", "out", "/X"}));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(dir.readFile("TEMP.TAP"), "TAPE");
 }
@@ -78,12 +78,9 @@ TEST(CommandLineEndToEnd, SyntaxErrorLeavesTemporaryFile) {
 TEST(CommandLineEndToEnd, GoodLineGoesOnToTheRun) {
   TemporaryDirectory dir;
   dir.writeFile("temp.tap", "TAPE");
-  test_support::Bytes source =
-      test_support::wavFile({test_support::fmtChunk(1, 1, 8000, 16),
-                             test_support::chunk("data", test_support::le16s({1, -2, 3, -4}))});
-  dir.writeFile("in.wav", std::string(source.begin(), source.end()));
+  dir.writeFile("in.wav", test_support::monoWav({1, -2, 3, -4}, 8000));
   RunResult result =
-      runLoopmix({"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}, dir.path());
+      runProgram(loopmixIn(dir, {"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}));
   EXPECT_EQ(result.output.substr(0, kBanner.size()), kBanner);
   EXPECT_EQ(result.output.find("Syntax:"), std::string::npos);
   EXPECT_EQ(result.exitStatus, 0);

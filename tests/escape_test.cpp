@@ -60,7 +60,7 @@ TEST(Escape, KeysFromAPipe) {
       EXPECT_EQ(result.output, test_support::completedRunOutput("IN.WAV", 5, "OUT.WAV"));
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_TRUE(dir.readFile("OUT.WAV") ==
-                  test_support::referenceWav(
+                  test_support::monoWav(
                       test_support::referenceLoop(source, {5, 64, false, true, 0}), 22321));
     }
   }

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "support/build_options.h"
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
 #include "support/scratch_space.h"
@@ -205,13 +204,17 @@ TEST(FaultInjection, PermissionsThatRefuse) {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
+// Built with the address sanitizer, whose shadow memory takes terabytes of address space: a limit
+// on the address space leaves the program no room to start.
+constexpr bool kBuiltWithSanitizers = LOOPMIX_SANITIZED;
+
 // Wherever the memory runs out, the run either completes with the loop it makes without a limit,
 // or says "Insufficient memory" and harms nothing; it never crashes. The limits rise in small steps
 // from where the program's libraries can barely be loaded to where the whole run fits: a file's
 // buffer, the sample array, the mix buffer, the plan of passes and the working arrays of the fast
 // mix (which it can do without) are refused in turn.
 TEST(FaultInjection, MemoryRunningOutAnywhere) {
-  if (test_support::kLoopmixSanitized) {
+  if (kBuiltWithSanitizers) {
     GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit on the address space";
   }
   TemporaryDirectory dir;

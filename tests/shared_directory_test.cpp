@@ -45,9 +45,8 @@ const std::vector<int16_t>& source() {
 void expectLoop(const TemporaryDirectory& dir, const LoopRun& run, const RunResult& result) {
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_EQ(result.output, completedRunOutput("IN.WAV", run.settings.passes, run.written));
-  EXPECT_TRUE(
-      dir.readFile(run.written) ==
-      test_support::referenceWav(test_support::referenceLoop(source(), run.settings), 22321));
+  EXPECT_TRUE(dir.readFile(run.written) ==
+              test_support::monoWav(test_support::referenceLoop(source(), run.settings), 22321));
 }
 
 TEST(SharedDirectory, TwoRunsAtOnce) {

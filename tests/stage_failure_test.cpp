@@ -133,8 +133,8 @@ TEST(StageFailure, DestinationCannotBeCreated) {
       {"a directory", {"OUT.WAV"}, "out.wav", "Unable to open OUT.WAV\n"},
       {"a directory in small letters", {"out.ews"}, "out.ews", "Unable to open OUT.EWS\n"},
   };
-  std::string tape = test_support::referenceTape(
-      test_support::referenceCells(kSource, test_support::LoopSettings{2, 64, false, true, 0}));
+  std::string tape = text(test_support::tapeFile(
+      test_support::referenceCells(kSource, test_support::LoopSettings{2, 64, false, true, 0})));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;

@@ -81,7 +81,7 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
     std::optional<std::string> written = dir.readFile("LOOP.WAV");
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(*written ==
-                test_support::referenceWav(test_support::referenceLoop(source, c.settings), 22321));
+                test_support::monoWav(test_support::referenceLoop(source, c.settings), 22321));
     EXPECT_FALSE(dir.exists("TEMP.TAP"));
   }
 }

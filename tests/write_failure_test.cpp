@@ -66,8 +66,8 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
   program.fileSizeLimit = 56;
   ASSERT_EQ(runProgram(program).exitStatus, 1);
   EXPECT_TRUE(dir.readFile("TEMP.TAP") ==
-              test_support::referenceTape(test_support::referenceCells(
-                  kSource, test_support::LoopSettings{2, 10, false, true, 0})));
+              test_support::text(test_support::tapeFile(test_support::referenceCells(
+                  kSource, test_support::LoopSettings{2, 10, false, true, 0}))));
 }
 
 // A shell's `ulimit -f` leaves SIGXFSZ at its default, which would end the program at the write

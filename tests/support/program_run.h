@@ -81,11 +81,6 @@ struct RunResult {
 
 RunResult runProgram(const ProgramRun& run);
 
-// Runs loopmix with arguments in workingDirectory (empty: the test's own), standard input
-// /dev/null, and the test's environment.
-RunResult runLoopmix(const std::vector<std::string>& arguments,
-                     const std::string& workingDirectory = "");
-
 // A run left running, with pipes for its standard input, output and error: for tests that act on
 // it while it works (look at its files, stop it, send it a signal) or run several at once. The
 // input pipe stays open while the program runs, so that a test can tell when the program has read

@@ -306,14 +306,6 @@ RunResult runProgram(const ProgramRun& run) {
   return result;
 }
 
-RunResult runLoopmix(const std::vector<std::string>& arguments,
-                     const std::string& workingDirectory) {
-  ProgramRun run;
-  run.arguments = arguments;
-  run.workingDirectory = workingDirectory;
-  return runProgram(run);
-}
-
 PipeRun::PipeRun(const ProgramRun& run, std::optional<uint32_t> user) {
   // A child that stops reading its input must not kill the test with SIGPIPE.
   ::signal(SIGPIPE, SIG_IGN);

@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "support/sound_bytes.h"
-
 namespace test_support {
 
 std::string progressLines(uint32_t passes) {
@@ -45,10 +43,6 @@ std::string maskMemoryLines(const std::string& output) {
     i = end + kEnd.size();
   }
   return masked;
-}
-
-std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples) {
-  return text(ewsFile({parmChunk(words), chunk("BODY", le16s(samples))}));
 }
 
 ProgramRun loopmixIn(const TemporaryDirectory& dir, std::vector<std::string> arguments,

@@ -1,5 +1,5 @@
-// What the end-to-end tests of whole runs share: the program's fixed console texts, sources to
-// mix, and a run of the program in a test's directory with a pinned clock.
+// What the end-to-end tests of whole runs share: the program's fixed console texts, and a run of
+// the program in a test's directory with a pinned clock.
 #ifndef LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 #define LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 
@@ -29,9 +29,6 @@ std::string completedRunOutput(const std::string& source, uint32_t passes,
 // output with each memory line ("  ** " + kilobytes + "Kbytes available **\n") replaced by
 // "<memory>\n"; a line that has the frame but no plain decimal number in it is a test failure.
 std::string maskMemoryLines(const std::string& output);
-
-// The bytes of an EWS source with a PARM chunk of words.
-std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples);
 
 // A run of loopmix with arguments in dir, its clock pinned to epoch seconds (SOURCE_DATE_EPOCH)
 // so that a random mix can be reproduced; standard input /dev/null.
