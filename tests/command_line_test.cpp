@@ -12,12 +12,12 @@
 
 namespace {
 
-using test_support::kBanner;
+using test_support::BANNER;
 using test_support::loopmixIn;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
-const std::string kSyntax =
+const std::string SYNTAX =
     "\nSyntax: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options]\n"
     "\nOptions:\n"
     " /T=xxxxx      Mix times [default=100]\n"
@@ -58,7 +58,7 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
     SCOPED_TRACE(c.comment);
     RunResult result = runProgram(loopmixIn(dir, c.arguments));
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.output, kBanner + kSyntax);
+    EXPECT_EQ(result.output, BANNER + SYNTAX);
     EXPECT_EQ(result.errors, "");
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});  // a syntax error leaves nothing behind
@@ -81,7 +81,7 @@ TEST(CommandLineEndToEnd, GoodLineGoesOnToTheRun) {
   dir.writeFile("in.wav", test_support::monoWav({1, -2, 3, -4}, 8000));
   RunResult result =
       runProgram(loopmixIn(dir, {"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}));
-  EXPECT_EQ(result.output.substr(0, kBanner.size()), kBanner);
+  EXPECT_EQ(result.output.substr(0, BANNER.size()), BANNER);
   EXPECT_EQ(result.output.find("Syntax:"), std::string::npos);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_FALSE(dir.exists("temp.tap"));

@@ -31,9 +31,9 @@ using test_support::TemporaryDirectory;
 using test_support::text;
 
 // Evenly spaced passes, so that every loop here is known without the clock.
-const std::vector<std::string> kOptions = {"/R", "/T=5", "/S=300"};
-const LoopSettings kSettings = {5, 300, false, true, 0};
-const uint32_t kLoopSamples = 301;  // the loop and its closing sample
+const std::vector<std::string> OPTIONS = {"/R", "/T=5", "/S=300"};
+const LoopSettings SETTINGS = {5, 300, false, true, 0};
+const uint32_t LOOP_SAMPLES = 301;  // the loop and its closing sample
 
 const std::vector<int16_t>& source() {
   static const std::vector<int16_t> samples = test_support::noiseSamples(700);
@@ -41,13 +41,13 @@ const std::vector<int16_t>& source() {
 }
 
 const std::vector<int16_t>& loop() {
-  static const std::vector<int16_t> samples = referenceLoop(source(), kSettings);
+  static const std::vector<int16_t> samples = referenceLoop(source(), SETTINGS);
   return samples;
 }
 
 RunResult run(const TemporaryDirectory& dir, const std::string& from, const std::string& to) {
   std::vector<std::string> arguments = {from, to};
-  arguments.insert(arguments.end(), kOptions.begin(), kOptions.end());
+  arguments.insert(arguments.end(), OPTIONS.begin(), OPTIONS.end());
   return runProgram(test_support::loopmixIn(dir, arguments));
 }
 
@@ -115,9 +115,9 @@ TEST(FilePassing, ParametersIntoAnEwsDestination) {
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     std::optional<std::string> written = dir.readFile("LOOP.EWS");
     ASSERT_TRUE(written.has_value());
-    EXPECT_TRUE(*written == ewsSource(loopParameters(c.words, "LOOP", kLoopSamples), loop()));
+    EXPECT_TRUE(*written == ewsSource(loopParameters(c.words, "LOOP", LOOP_SAMPLES), loop()));
     // The closing sample (the file's last two bytes) repeats sample 0 (right after the headers).
-    ASSERT_EQ(written->size(), 302u + 2 * kLoopSamples);
+    ASSERT_EQ(written->size(), 302u + 2 * LOOP_SAMPLES);
     EXPECT_EQ(written->substr(written->size() - 2), written->substr(302, 2));
   }
 }
@@ -171,7 +171,7 @@ TEST(FilePassing, SampleNameFromTheDestination) {
     EXPECT_EQ(result.output, completedRunOutput("IN.WAV", 5, shown));
     EXPECT_TRUE(
         dir.readFile(c.writtenAs) ==
-        ewsSource(loopParameters(defaultsWithPeriod(0x1C00), c.name, kLoopSamples), loop()));
+        ewsSource(loopParameters(defaultsWithPeriod(0x1C00), c.name, LOOP_SAMPLES), loop()));
   }
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-using test_support::kBanner;
+using test_support::BANNER;
 using test_support::LoopSettings;
 using test_support::monoWav;
 using test_support::progressLines;
@@ -40,7 +40,7 @@ TEST(WholeRun, MemoryLinesAtTheirThreePoints) {
   dir.writeFile("in.wav", monoWav(test_support::noiseSamples(500)));
   RunResult result = run(dir, {"in.wav", "out.wav", "/T=1000", "/S=64", "/M"});
   EXPECT_EQ(test_support::maskMemoryLines(result.output),
-            kBanner + "<memory>\n  Reading IN.WAV\n<memory>\n" +
+            BANNER + "<memory>\n  Reading IN.WAV\n<memory>\n" +
                 "  Creating mix buffer\n<memory>\n" + progressLines(1000) +
                 "  Normalizing gain\n  Writing OUT.WAV\n");
   EXPECT_EQ(result.exitStatus, 0);

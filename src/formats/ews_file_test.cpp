@@ -150,7 +150,7 @@ TEST(EwsReader, RejectsAWrongHeaderAndLeavesTheSample) {
 }
 
 class EwsWalk : public testing::TestWithParam<Source> {};
-INSTANTIATE_TEST_SUITE_P(FileAndPipe, EwsWalk, testing::Values(Source::kFile, Source::kPipe),
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, EwsWalk, testing::Values(Source::SIZED_FILE, Source::PIPE),
                          sourceName);
 
 // Each file is read into a sample that held {5, 6}.

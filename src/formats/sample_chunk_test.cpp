@@ -25,8 +25,8 @@ constexpr FrameFormat kStereo16{SampleEncoding::kSigned16, 2};
 // Every rule holds alike for a file, whose size is known, and for a pipe, whose size is not.
 class SampleChunk : public testing::TestWithParam<Source> {};
 
-INSTANTIATE_TEST_SUITE_P(FileAndPipe, SampleChunk, testing::Values(Source::kFile, Source::kPipe),
-                         sourceName);
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, SampleChunk,
+                         testing::Values(Source::SIZED_FILE, Source::PIPE), sourceName);
 
 TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
   struct Case {
@@ -56,7 +56,7 @@ TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
     ChunkRead read = readSampleChunk(sample, *stream, c.length, kMono16);
     EXPECT_EQ(read.frames, c.samples.size());
     EXPECT_EQ(samplesOf(sample), c.samples);
-    EXPECT_EQ(read.bytesRead, GetParam() == Source::kFile ? c.bytesRead : c.bytesReadFromPipe);
+    EXPECT_EQ(read.bytesRead, GetParam() == Source::SIZED_FILE ? c.bytesRead : c.bytesReadFromPipe);
     EXPECT_EQ(stream->position(), read.bytesRead);
   }
 }

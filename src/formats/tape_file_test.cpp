@@ -142,7 +142,7 @@ TEST(TapeRoundTrip, TheDefaultLoopOf10240Cells) {
 
 class TapeOfAnyLength : public testing::TestWithParam<Source> {};
 INSTANTIATE_TEST_SUITE_P(FileAndPipe, TapeOfAnyLength,
-                         testing::Values(Source::kFile, Source::kPipe), sourceName);
+                         testing::Values(Source::SIZED_FILE, Source::PIPE), sourceName);
 
 TEST_P(TapeOfAnyLength, TellsAWrongOrShortFileAndInventsNothing) {
   const Bytes good = tapeFile({0x10000, 0x20000, 0x30000});

@@ -34,7 +34,7 @@ using test_support::wavFile;
 constexpr uint16_t kDefaultPeriodWord = 0x1500;
 
 class WavWalk : public testing::TestWithParam<Source> {};
-INSTANTIATE_TEST_SUITE_P(FileAndPipe, WavWalk, testing::Values(Source::kFile, Source::kPipe),
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, WavWalk, testing::Values(Source::SIZED_FILE, Source::PIPE),
                          sourceName);
 
 struct WalkCase {

@@ -5,7 +5,7 @@
 //
 //   ProgramRun run;
 //   run.arguments = {"in.wav", "out.wav"};
-//   run.input = ProgramRun::Input::bytes;   // standard input is a pipe
+//   run.input = ProgramRun::Input::BYTES;   // standard input is a pipe
 //   run.inputBytes = "\x1b";                // that holds one Escape, there before the child starts
 //   run.environment["SOURCE_DATE_EPOCH"] = "1234";
 //   run.workingDirectory = dir.path();
@@ -21,7 +21,7 @@
 // dispositions and an empty signal mask. As much of the input as the pipe holds (64 KiB on Linux)
 // is in it before the child starts, so a program that looks at its input early finds it there.
 // runProgram waits for the program to end; the test's time limit guards against one that never
-// does. Every other wait is bounded by kPatienceMs; the bound is generous and never decides a
+// does. Every other wait is bounded by PATIENCE_MS; the bound is generous and never decides a
 // result.
 #ifndef LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
 #define LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
@@ -36,22 +36,22 @@
 namespace test_support {
 
 // The program under test, built beside the tests.
-inline constexpr const char* kLoopmixBinary = LOOPMIX_BINARY;
+inline constexpr const char* LOOPMIX_BINARY_PATH = LOOPMIX_BINARY;
 
 struct ProgramRun {
   enum class Input {
-    devNull,  // standard input is /dev/null: it is at its end at once
-    closed,   // no standard input at all (descriptor 0 closed)
-    bytes,    // a pipe that holds inputBytes, then its end
+    DEV_NULL,  // standard input is /dev/null: it is at its end at once
+    CLOSED,    // no standard input at all (descriptor 0 closed)
+    BYTES,     // a pipe that holds inputBytes, then its end
   };
 
   // The program file to run; its name is also the child's argv[0].
-  std::string program = kLoopmixBinary;
+  std::string program = LOOPMIX_BINARY_PATH;
   // The arguments after argv[0].
   std::vector<std::string> arguments;
 
-  Input input = Input::devNull;
-  std::string inputBytes;  // for Input::bytes
+  Input input = Input::DEV_NULL;
+  std::string inputBytes;  // for Input::BYTES
 
   // Variables added to the test's environment (replacing ones of the same name), and names taken
   // out of it. SOURCE_DATE_EPOCH is not taken out unless asked.
@@ -104,10 +104,10 @@ class PipeRun {
   size_t unreadInput() const;
 
   // Collects output while it checks condition about every millisecond. False when the program
-  // ended, or kPatienceMs passed, before the condition held.
+  // ended, or PATIENCE_MS passed, before the condition held.
   bool waitUntil(const std::function<bool()>& condition);
 
-  // Closes the input, waits for the program to end (a program still running after kPatienceMs is
+  // Closes the input, waits for the program to end (a program still running after PATIENCE_MS is
   // killed) and collects the rest of its output.
   RunResult wait();
 
@@ -132,7 +132,7 @@ class PipeRun {
 // what it saw, not on timing.
 //
 // Stops the child pid (SIGSTOP) and waits until it has stopped. False when it ended first, or did
-// not stop within kPatienceMs. The child stays for its runner to reap.
+// not stop within PATIENCE_MS. The child stays for its runner to reap.
 bool stopChild(int pid);
 
 // Sends signal to the stopped child pid, then lets it go on (SIGCONT).
@@ -144,7 +144,7 @@ void signalStopped(int pid, int signal);
 // Whether the system lists its locks and their waiters (/proc/locks, on Linux).
 bool lockWaitersListed();
 
-// Waits, at most kPatienceMs, until some process is queued for a lock on the file or directory at
+// Waits, at most PATIENCE_MS, until some process is queued for a lock on the file or directory at
 // path, as /proc/locks lists it ("->" before a waiter). False when none came, or where the locks
 // are not listed.
 bool awaitLockWaiter(const std::string& path);

@@ -145,7 +145,7 @@ struct PipeEnds {
   if (!run.workingDirectory.empty() && ::chdir(run.workingDirectory.c_str()) != 0) {
     failInChild(report);
   }
-  if (run.input == ProgramRun::Input::closed) {
+  if (run.input == ProgramRun::Input::CLOSED) {
     ::close(STDIN_FILENO);
   } else if (::dup2(input, STDIN_FILENO) < 0) {
     failInChild(report);
@@ -255,12 +255,12 @@ RunResult runProgram(const ProgramRun& run) {
     return result;
   }
   int nullInput = -1;
-  if (run.input == ProgramRun::Input::devNull) {
+  if (run.input == ProgramRun::Input::DEV_NULL) {
     nullInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
-  int childInput = run.input == ProgramRun::Input::bytes ? input.ends[0] : nullInput;
+  int childInput = run.input == ProgramRun::Input::BYTES ? input.ends[0] : nullInput;
   size_t written = 0;
-  if (run.input == ProgramRun::Input::bytes) {
+  if (run.input == ProgramRun::Input::BYTES) {
     ::fcntl(input.ends[1], F_SETFL, O_NONBLOCK);
     written = writeWhatFits(input.ends[1], run.inputBytes);
   }
@@ -282,7 +282,7 @@ RunResult runProgram(const ProgramRun& run) {
   report.close(1);
 
   int inputEnd = -1;
-  if (run.input == ProgramRun::Input::bytes) {
+  if (run.input == ProgramRun::Input::BYTES) {
     inputEnd = input.ends[1];
     input.ends[1] = -1;  // exchange closes it
   }
@@ -316,9 +316,9 @@ PipeRun::PipeRun(const ProgramRun& run, std::optional<uint32_t> user) {
     return;
   }
   int standardInput = input[0];
-  if (run.input == ProgramRun::Input::devNull) {
+  if (run.input == ProgramRun::Input::DEV_NULL) {
     standardInput = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  } else if (run.input == ProgramRun::Input::closed) {
+  } else if (run.input == ProgramRun::Input::CLOSED) {
     standardInput = -1;
   } else if (!writeBytes(input[1], run.inputBytes)) {
     ADD_FAILURE() << "the input does not go into the pipe";
@@ -336,7 +336,7 @@ PipeRun::PipeRun(const ProgramRun& run, std::optional<uint32_t> user) {
   input_ = input[1];
   output_ = output[0];
   errors_ = errors[0];
-  if (run.input != ProgramRun::Input::bytes) closeIfOpen(&input_);
+  if (run.input != ProgramRun::Input::BYTES) closeIfOpen(&input_);
   child_ = awaitProgram(child, report[0], run);
 }
 
@@ -380,7 +380,7 @@ bool PipeRun::ended() {
 }
 
 bool PipeRun::waitUntil(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
   while (!condition()) {
     if (ended() || std::chrono::steady_clock::now() > deadline) return false;
     collect(1);
@@ -391,7 +391,7 @@ bool PipeRun::waitUntil(const std::function<bool()>& condition) {
 RunResult PipeRun::wait() {
   closeIfOpen(&input_);
   if (child_ <= 0) return result_;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
   // The output pipes end when the program does (or whatever it left running ends too).
   while ((output_ >= 0 || errors_ >= 0) && std::chrono::steady_clock::now() <= deadline) {
     collect(10);
@@ -414,7 +414,7 @@ RunResult PipeRun::wait() {
 
 bool stopChild(int pid) {
   if (::kill(pid, SIGSTOP) != 0) return false;
-  for (int waited = 0; waited <= kPatienceMs; ++waited) {
+  for (int waited = 0; waited <= PATIENCE_MS; ++waited) {
     // WNOWAIT leaves an ended child to the runner that reaps it.
     siginfo_t info = {};
     int got =
@@ -440,7 +440,7 @@ bool awaitLockWaiter(const std::string& path) {
   char file[64];
   std::snprintf(file, sizeof(file), " %02x:%02x:%llu ", ::major(info.st_dev), ::minor(info.st_dev),
                 static_cast<unsigned long long>(info.st_ino));
-  for (int waited = 0; waited < kPatienceMs; ++waited) {
+  for (int waited = 0; waited < PATIENCE_MS; ++waited) {
     std::ifstream locks("/proc/locks");
     if (!locks) return false;
     for (std::string line; std::getline(locks, line);) {

@@ -20,27 +20,29 @@ std::string progressLines(uint32_t passes) {
 
 std::string completedRunOutput(const std::string& source, uint32_t passes,
                                const std::string& destination) {
-  return kBanner + "  Reading " + source + "\n" + progressLines(passes) +
+  return BANNER + "  Reading " + source + "\n" + progressLines(passes) +
          "  Normalizing gain\n  Writing " + destination + "\n";
 }
 
 std::string maskMemoryLines(const std::string& output) {
-  static const std::string kStart = "  ** ";
-  static const std::string kEnd = "Kbytes available **\n";
+  static const std::string MEMORY_LINE_START = "  ** ";
+  static const std::string MEMORY_LINE_END = "Kbytes available **\n";
   std::string masked;
   for (size_t i = 0; i < output.size();) {
-    size_t end =
-        output.compare(i, kStart.size(), kStart) == 0 ? output.find(kEnd, i) : std::string::npos;
+    size_t end = output.compare(i, MEMORY_LINE_START.size(), MEMORY_LINE_START) == 0
+                     ? output.find(MEMORY_LINE_END, i)
+                     : std::string::npos;
     if (end == std::string::npos) {
       masked += output[i++];
       continue;
     }
-    std::string number = output.substr(i + kStart.size(), end - i - kStart.size());
+    std::string number =
+        output.substr(i + MEMORY_LINE_START.size(), end - i - MEMORY_LINE_START.size());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
       ADD_FAILURE() << "memory line without a number: " << number;
     }
     masked += "<memory>\n";
-    i = end + kEnd.size();
+    i = end + MEMORY_LINE_END.size();
   }
   return masked;
 }

@@ -13,7 +13,7 @@
 namespace test_support {
 
 // The two banner lines that every run prints first.
-inline const std::string kBanner =
+inline const std::string BANNER =
     "LOOPMIX Average sound generator v1.2\n"
     "Loop workshop, 07-01-1995\n";
 

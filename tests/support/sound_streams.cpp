@@ -8,12 +8,12 @@ namespace test_support {
 
 std::unique_ptr<platform::MemoryStream> streamOf(const Bytes& bytes, Source source) {
   auto stream = std::make_unique<platform::MemoryStream>(bytes);
-  if (source == Source::kPipe) stream->hideSize();
+  if (source == Source::PIPE) stream->hideSize();
   return stream;
 }
 
 std::string sourceName(const testing::TestParamInfo<Source>& source) {
-  return source.param == Source::kFile ? "File" : "Pipe";
+  return source.param == Source::SIZED_FILE ? "File" : "Pipe";
 }
 
 ReadResult readWith(int (*reader)(WaveSample&, platform::Stream&), const Bytes& file,

@@ -1,7 +1,7 @@
 // The readers and writers run in the test process on bytes: streams over bytes that act as a file
 // or as a pipe, what a reader made of a file, and writers whose writes fail part way.
 //
-//   ReadResult read = readWith(readWav, wavFile({...}), Source::kPipe);
+//   ReadResult read = readWith(readWav, wavFile({...}), Source::PIPE);
 //   EXPECT_EQ(read.result, 1);
 //   EXPECT_EQ(samplesOf(*read.sample), expected);
 #ifndef LOOPMIX_TESTS_SUPPORT_SOUND_STREAMS_H_
@@ -23,8 +23,9 @@
 namespace test_support {
 
 // A stream over bytes that knows its size, like a file, or that does not, like a pipe.
-enum class Source { kFile, kPipe };
-std::unique_ptr<platform::MemoryStream> streamOf(const Bytes& bytes, Source source = Source::kFile);
+enum class Source { SIZED_FILE, PIPE };
+std::unique_ptr<platform::MemoryStream> streamOf(const Bytes& bytes,
+                                                 Source source = Source::SIZED_FILE);
 
 // Names the cases of a test run for both sources: File, Pipe.
 std::string sourceName(const testing::TestParamInfo<Source>& source);
@@ -37,7 +38,7 @@ struct ReadResult {
   std::unique_ptr<WaveSample> sample;
 };
 ReadResult readWith(int (*reader)(WaveSample&, platform::Stream&), const Bytes& file,
-                    Source source = Source::kFile);
+                    Source source = Source::SIZED_FILE);
 
 // Runs write, a file writer, into streams whose writes fail after each of limits bytes, expecting
 // the result 0, and into one that fails only beyond size bytes, expecting 1.
