@@ -1,12 +1,13 @@
 #include "formats/ews_file.h"
-#include "support/sound_bytes.h"
-#include "support/sound_samples.h"
-#include "support/sound_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "formats/frame_format.h"
-#include "support/sound_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "support/sound_bytes.h"
 
 namespace {
 

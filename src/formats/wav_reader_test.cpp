@@ -1,14 +1,15 @@
 // The WAV reader's walk over the chunks of real and damaged files, each table run on a file and on
 // a pipe.
 #include "formats/wav_file.h"
-#include "support/sound_bytes.h"
-#include "support/sound_samples.h"
-#include "support/sound_streams.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 
