@@ -8,11 +8,13 @@
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
-using test_support::kBanner;
+using test_support::BANNER;
 using test_support::LoopSettings;
 using test_support::monoWav;
 using test_support::progressLines;
@@ -38,7 +40,7 @@ TEST(WholeRun, MemoryLinesAtTheirThreePoints) {
   dir.writeFile("in.wav", monoWav(test_support::noiseSamples(500)));
   RunResult result = run(dir, {"in.wav", "out.wav", "/T=1000", "/S=64", "/M"});
   EXPECT_EQ(test_support::maskMemoryLines(result.output),
-            kBanner + "<memory>\n  Reading IN.WAV\n<memory>\n" +
+            BANNER + "<memory>\n  Reading IN.WAV\n<memory>\n" +
                 "  Creating mix buffer\n<memory>\n" + progressLines(1000) +
                 "  Normalizing gain\n  Writing OUT.WAV\n");
   EXPECT_EQ(result.exitStatus, 0);
@@ -79,7 +81,7 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
     std::optional<std::string> written = dir.readFile("LOOP.WAV");
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(*written ==
-                test_support::referenceWav(test_support::referenceLoop(source, c.settings), 22321));
+                test_support::monoWav(test_support::referenceLoop(source, c.settings), 22321));
     EXPECT_FALSE(dir.exists("TEMP.TAP"));
   }
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/file_bytes.h"
+#include "support/sound_bytes.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ constexpr FrameFormat STEREO_16{SampleEncoding::SIGNED_16, 2};
 // Every rule holds alike for a file, whose size is known, and for a pipe, whose size is not.
 class SampleChunk : public testing::TestWithParam<Source> {};
 
-INSTANTIATE_TEST_SUITE_P(FileAndPipe, SampleChunk, testing::Values(Source::kFile, Source::kPipe),
-                         sourceName);
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, SampleChunk,
+                         testing::Values(Source::SIZED_FILE, Source::PIPE), sourceName);
 
 TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
   struct Case {
@@ -56,7 +57,7 @@ TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
     ChunkRead read = readSampleChunk(sample, *stream, c.length, MONO_16);
     EXPECT_EQ(read.frames, c.samples.size());
     EXPECT_EQ(samplesOf(sample), c.samples);
-    EXPECT_EQ(read.bytesRead, GetParam() == Source::kFile ? c.bytesRead : c.bytesReadFromPipe);
+    EXPECT_EQ(read.bytesRead, GetParam() == Source::SIZED_FILE ? c.bytesRead : c.bytesReadFromPipe);
     EXPECT_EQ(stream->position(), read.bytesRead);
   }
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {

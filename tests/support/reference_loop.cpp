@@ -38,22 +38,7 @@ class ReferenceRandom {
   std::vector<uint16_t> words_;
 };
 
-void putLittleEndian(std::string& bytes, uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// The four words of a sample address: the byte offset 2 * index in 24 bits, its three bytes from
-// the most significant one down, each in the high byte of a word, then a zero word.
-void putAddress(std::vector<uint16_t>& words, size_t first, uint32_t index) {
-  uint32_t offset = (2 * index) & 0xFFFFFF;
-  words[first] = static_cast<uint16_t>((offset >> 16) << 8);
-  words[first + 1] = static_cast<uint16_t>(((offset >> 8) & 0xFF) << 8);
-  words[first + 2] = static_cast<uint16_t>((offset & 0xFF) << 8);
-  words[first + 3] = 0;
-}
-
-}  // namespace
-
+// The pass start offsets in order.
 std::vector<uint32_t> referenceOffsets(const LoopSettings& s) {
   std::vector<uint32_t> offsets;
   ReferenceRandom random(static_cast<uint16_t>(s.clockSeconds % 65536));
@@ -69,6 +54,8 @@ std::vector<uint32_t> referenceOffsets(const LoopSettings& s) {
   }
   return offsets;
 }
+
+}  // namespace
 
 std::vector<int32_t> referenceCells(const std::vector<int16_t>& source, const LoopSettings& s) {
   std::vector<int64_t> sums(s.size, 0);
@@ -129,57 +116,6 @@ std::vector<int16_t> referenceLoop(const std::vector<int16_t>& source, const Loo
   }
   loop.push_back(loop[0]);
   return loop;
-}
-
-std::string referenceWav(const std::vector<int16_t>& samples, uint32_t sampleRate) {
-  std::string bytes;
-  auto put = [&bytes](uint32_t value, int count) { putLittleEndian(bytes, value, count); };
-  uint32_t dataBytes = static_cast<uint32_t>(2 * samples.size());
-  bytes += "RIFF";
-  put(36 + dataBytes, 4);
-  bytes += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);  // PCM
-  put(1, 2);  // mono
-  put(sampleRate, 4);
-  put(2 * sampleRate, 4);
-  put(2, 2);
-  put(16, 2);
-  bytes += "data";
-  put(dataBytes, 4);
-  for (int16_t sample : samples) put(static_cast<uint16_t>(sample), 2);
-  return bytes;
-}
-
-std::vector<uint16_t> loopParameters(std::vector<uint16_t> words, const std::string& name,
-                                     uint32_t sampleCount) {
-  for (size_t k = 0; k < 12; ++k) {
-    unsigned char c = k < name.size() ? static_cast<unsigned char>(name[k]) : ' ';
-    words[k] = static_cast<uint16_t>(c << 8);
-  }
-  words[114] = 0x0200;                      // loop mode: the loop is defined
-  putAddress(words, 115, 0);                // sample start
-  putAddress(words, 119, sampleCount - 1);  // sample end
-  putAddress(words, 123, 0);                // loop start
-  putAddress(words, 127, sampleCount - 1);  // loop end
-  return words;
-}
-
-std::string referenceEws(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples) {
-  std::string bytes = "EPS WAVEPARM";
-  putLittleEndian(bytes, 278, 4);
-  for (uint16_t word : words) putLittleEndian(bytes, word, 2);
-  bytes += "BODY";
-  putLittleEndian(bytes, static_cast<uint32_t>(2 * samples.size()), 4);
-  for (int16_t sample : samples) putLittleEndian(bytes, static_cast<uint16_t>(sample), 2);
-  return bytes;
-}
-
-std::string referenceTape(const std::vector<int32_t>& cells) {
-  std::string bytes = "TAPE";
-  putLittleEndian(bytes, static_cast<uint32_t>(4 * cells.size()), 4);
-  for (int32_t cell : cells) putLittleEndian(bytes, static_cast<uint32_t>(cell), 4);
-  return bytes;
 }
 
 }  // namespace test_support
