@@ -98,14 +98,14 @@ struct TerminalCase {
 };
 
 const std::string FIRST_PROGRESS = "  Working ";
-// The passes are only recorded while the progress lines go by; laying them into the loop takes
-// most of the mix's time after the last line, and Escape still cancels then.
-const std::string LAST_PROGRESS = "  Working 100% < Press ESC to cancel >\r";
+// The passes are recorded at once and laid into the loop by one long transform, along which the
+// percentages come; Escape still cancels half way through that work.
+const std::string HALF_WAY = "  Working 50% < Press ESC to cancel >\r";
 
 TEST_F(TerminalEscape, KeysDuringTheMix) {
   const TerminalCase cases[] = {
       {"Escape cancels", FIRST_PROGRESS, "\x1b", 1, 0},
-      {"Escape after the last progress line", LAST_PROGRESS, "\x1b", 1, 0},
+      {"Escape half way through the transform", HALF_WAY, "\x1b", 1, 0},
       {"an arrow key does not", FIRST_PROGRESS, "\x1b[A", 0, 0},
       {"a key of the F-row does not either", FIRST_PROGRESS, "\x1b[15~", 0, 0},
       {"Ctrl+C interrupts", FIRST_PROGRESS, "\x03", -1, SIGINT},

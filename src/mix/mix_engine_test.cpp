@@ -10,6 +10,8 @@
 #include "mix/pass_layer.h"
 #include "platform/console.h"
 #include "support/forked_child.h"
+#include "support/scratch_space.h"
+#include "support/sound_samples.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ struct EngineCase {
 std::string mixedInChild(const EngineCase& c, const std::vector<int16_t>& samples, bool literal) {
   test_support::CapturedChild child = test_support::runCapturingOutput([&] {
     WaveSample source;
-    mix_test::setSamples(source, samples);
+    test_support::setSamples(source, samples);
     MixBuffer buffer(c.size);
     MixSettings settings;
     settings.mixTimes = c.mixTimes;
@@ -84,7 +86,7 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       // Two primes would need more scratch than allowed: runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };
-  mix_test::PinnedClock clock("4242");
+  test_support::ScopedEnvironment clock("SOURCE_DATE_EPOCH", std::string("4242"));
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::mt19937 random(c.size + c.mixTimes);
