@@ -71,6 +71,13 @@ struct SoxCase {
   }
 };
 
+// How a test's listing shows the case (the default would dump the struct's bytes, padding and
+// all).
+void PrintTo(const SoxCase& c, std::ostream* out) {
+  *out << c.bits << "-bit " << c.channels << "-channel " << c.rate << " Hz"
+       << (c.forcePcmTag ? ", plain PCM tag" : "");
+}
+
 class WavFromSox : public testing::TestWithParam<SoxCase> {
  protected:
   void SetUp() override {

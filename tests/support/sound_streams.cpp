@@ -16,6 +16,10 @@ std::string sourceName(const testing::TestParamInfo<Source>& source) {
   return source.param == Source::SIZED_FILE ? "File" : "Pipe";
 }
 
+void PrintTo(Source source, std::ostream* out) {
+  *out << (source == Source::SIZED_FILE ? "a file" : "a pipe");
+}
+
 ReadResult readWith(int (*reader)(WaveSample&, platform::Stream&), const Bytes& file,
                     Source source) {
   auto sample = std::make_unique<WaveSample>();

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ std::unique_ptr<platform::MemoryStream> streamOf(const Bytes& bytes,
 
 // Names the cases of a test run for both sources: File, Pipe.
 std::string sourceName(const testing::TestParamInfo<Source>& source);
+// How a test's listing shows the parameter: "a file", "a pipe".
+void PrintTo(Source source, std::ostream* out);
 
 // What a reader (readWav, readEws, readTape) made of a file: its result and the sample, which
 // held EARLIER_SAMPLES and the default parameters before.
