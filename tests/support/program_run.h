@@ -103,6 +103,9 @@ class PipeRun {
   // The bytes of run.inputBytes that the program has not read yet.
   size_t unreadInput() const;
 
+  // What the program has written to its standard output so far (as collected by waitUntil).
+  const std::string& output() const { return result_.output; }
+
   // Collects output while it checks condition about every millisecond. False when the program
   // ended, or PATIENCE_MS passed, before the condition held.
   bool waitUntil(const std::function<bool()>& condition);
