@@ -151,7 +151,7 @@ bool reachableByOthers(const std::string& path) {
 // (root's home folder, a clone in a 0700 folder), so it is copied into a scratch folder that
 // everyone may enter. The copy needs nothing of the build tree: only the C library beside it.
 std::optional<std::string> programForOthers(const TemporaryDirectory& home) {
-  std::ifstream in(test_support::LOOPMIX_BINARY_PATH, std::ios::binary);
+  std::ifstream in(test_support::programUnderTest(), std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (bytes.empty() || !home.writeFile("loopmix", bytes)) return std::nullopt;
   std::string path = home.pathOf("loopmix");
@@ -257,6 +257,9 @@ constexpr bool BUILT_WITH_SANITIZERS = LOOPMIX_SANITIZED;
 TEST(FaultInjection, MemoryRunningOutAnywhere) {
   if (BUILT_WITH_SANITIZERS) {
     GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit on the address space";
+  }
+  if (!test_support::addressSpaceLimitUnfit().empty()) {
+    GTEST_SKIP() << test_support::addressSpaceLimitUnfit();
   }
   TemporaryDirectory dir;
   ASSERT_TRUE(dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(40000))));

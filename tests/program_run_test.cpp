@@ -19,6 +19,7 @@ using test_support::TemporaryDirectory;
 ProgramRun shell(const std::string& script) {
   ProgramRun run;
   run.program = "/bin/sh";
+  run.launcher.clear();
   run.arguments = {"-c", script};
   return run;
 }
@@ -98,6 +99,7 @@ TEST(ProgramRunTest, SignalThatEndsTheProgram) {
 RunResult runMissingProgram() {
   ProgramRun run;
   run.program = "/nonexistent/program";
+  run.launcher.clear();
   return runProgram(run);
 }
 

@@ -63,6 +63,17 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
       {"a loop of one sample", 40, {"/R", "/T=2", "/S=1"}, {2, 1, false, true, 0}},
       {"random offsets", 900, {"/T=25", "/S=333"}, {25, 333, true, true, 1000}},
       {"random offsets, all adding", 900, {"/T=6", "/Z", "/S=128"}, {6, 128, true, false, 1000}},
+      // Sizes that share factors with 65535: a word / 65535 times the size is often a whole number
+      // exactly, which the extended format's rounded product lands just below or on, and the
+      // truncation then decides the offset. Every processor must take the same side.
+      {"random offsets into 4369 cells",
+       1000,
+       {"/T=300", "/S=4369"},
+       {300, 4369, true, true, 1000}},
+      {"random offsets into 196605 cells",
+       1000,
+       {"/T=200", "/S=196605"},
+       {200, 196605, true, true, 1000}},
       // 65534 * 65600 passes 2^32: the even offsets wrap and are no longer evenly spaced.
       {"offsets whose product wraps",
        10,

@@ -77,9 +77,10 @@ TEST(WriteFailure, FileSizeLimitOfTheShell) {
   dir.writeFile("in.wav", test_support::monoWav(SOURCE));
   ProgramRun program = test_support::loopmixIn(dir, {});
   program.program = "/bin/sh";
+  program.launcher.clear();
   // One block of 512 bytes (or 1 KiB) is less than the 40968 bytes of TEMP.TAP for 10240 cells.
-  program.arguments = {"-c", std::string("ulimit -f 1 && exec '") +
-                                 test_support::LOOPMIX_BINARY_PATH + "' in.wav out.wav /R /T=2"};
+  program.arguments = {"-c", "ulimit -f 1 && exec " + test_support::programCommandLine() +
+                                 " in.wav out.wav /R /T=2"};
   RunResult result = runProgram(program);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, 1);
@@ -110,6 +111,9 @@ void writeSparseWav(const TemporaryDirectory& dir, const std::string& name, uint
 }
 
 TEST(WriteFailure, MemoryThatCannotBeHad) {
+  if (!test_support::addressSpaceLimitUnfit().empty()) {
+    GTEST_SKIP() << test_support::addressSpaceLimitUnfit();
+  }
   {
     // Address-space limits do not work with every build (a sanitizer reserves terabytes).
     TemporaryDirectory dir;

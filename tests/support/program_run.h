@@ -35,8 +35,23 @@
 
 namespace test_support {
 
-// The program under test, built beside the tests.
+// The program built beside the tests.
 inline constexpr const char* LOOPMIX_BINARY_PATH = LOOPMIX_BINARY;
+
+// The program under test: the file that the environment variable LOOPMIX_PROGRAM names (a build
+// for another processor or system, say build-arm64/loopmix), else the one built beside the tests.
+const std::string& programUnderTest();
+
+// What starts the program under test: the words of LOOPMIX_LAUNCHER (an emulator such as
+// "qemu-aarch64 -L /usr/aarch64-linux-gnu"), the first one found on PATH; none when it is unset.
+const std::vector<std::string>& programLauncher();
+
+// The program under test as a shell command: the launcher's words and the program, each quoted.
+std::string programCommandLine();
+
+// Why a test that limits the program's address space cannot run under the launcher, whose own
+// memory the limit would count too; empty without a launcher.
+std::string addressSpaceLimitUnfit();
 
 struct ProgramRun {
   enum class Input {
@@ -45,8 +60,11 @@ struct ProgramRun {
     BYTES,     // a pipe that holds inputBytes, then its end
   };
 
-  // The program file to run; its name is also the child's argv[0].
-  std::string program = LOOPMIX_BINARY_PATH;
+  // The program file to run; its name is also the child's argv[0], unless a launcher comes first.
+  std::string program = programUnderTest();
+  // The words put before program, the first of them the file run: the program under test's
+  // launcher. A test that runs another program clears it.
+  std::vector<std::string> launcher = programLauncher();
   // The arguments after argv[0].
   std::vector<std::string> arguments;
 

@@ -49,7 +49,7 @@ std::vector<std::string> childEnvironment(const ProgramRun& run) {
 }
 
 std::vector<std::string> childArguments(const ProgramRun& run) {
-  std::vector<std::string> result;
+  std::vector<std::string> result = run.launcher;
   result.push_back(run.program);
   result.insert(result.end(), run.arguments.begin(), run.arguments.end());
   return result;
@@ -153,7 +153,7 @@ struct PipeEnds {
   if (::dup2(output, STDOUT_FILENO) < 0 || ::dup2(errors, STDERR_FILENO) < 0) failInChild(report);
   resetSignals();
   if (!applyLimits(run)) failInChild(report);
-  ::execve(run.program.c_str(), argv, envp);
+  ::execve(argv[0], argv, envp);
   failInChild(report);
 }
 
@@ -232,7 +232,7 @@ void exchange(int input, const std::string& inputBytes, size_t written, int outp
        ::setuid(static_cast<uid_t>(*user)) != 0)) {
     failInChild(report);
   }
-  ::execve(run.program.c_str(), argv, envp);
+  ::execve(argv[0], argv, envp);
   failInChild(report);
 }
 

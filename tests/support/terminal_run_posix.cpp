@@ -57,7 +57,7 @@ TerminalMode modeOf(int terminal) {
   }
   resetSignals();
   if (!applyLimits(run)) failInChild(report);
-  ::execve(run.program.c_str(), argv, envp);
+  ::execve(argv[0], argv, envp);
   failInChild(report);
 }
 
