@@ -4,7 +4,8 @@ GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all configure test test-peers demo bench test-sanitize fuzz format format-check clean install
+.PHONY: all configure test test-peers demo bench test-sanitize test-portable fuzz format format-check \
+  clean install
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,6 +42,14 @@ test-sanitize: test-peers
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Every test again with the fallbacks that macOS and the BSDs use in place of what only Linux has
+# (/proc, huge pages), so that they are built and run here too.
+test-portable: test-peers
+	@test -f build-portable/CMakeCache.txt || cmake -S . -B build-portable -G "$(GENERATOR)" \
+	  -DLOOPMIX_PORTABLE_POSIX=ON $(CMAKE_ARGS)
+	cmake --build build-portable -j $(JOBS)
+	ctest --test-dir build-portable --output-on-failure -j $(JOBS)
+
 # The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 4 ] && echo $$n || echo 4)
@@ -64,4 +73,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMATTED) && echo "clang-format: every file is formatted"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable
