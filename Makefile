@@ -2,7 +2,7 @@
 BUILD      ?= build
 GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 
 .PHONY: all configure test test-peers demo bench test-sanitize test-portable fuzz format format-check \
   clean install
@@ -52,7 +52,8 @@ test-portable: test-peers
 
 # The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
 FUZZ_SECONDS ?= 60
-FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 4 ] && echo $$n || echo 4)
+FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2); \
+  [ $$n -lt 4 ] && echo $$n || echo 4)
 fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
 	  -DCMAKE_CXX_COMPILER=clang++ -DLOOPMIX_FUZZ=ON -DLOOPMIX_TESTS=OFF \
