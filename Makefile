@@ -42,8 +42,9 @@ test-sanitize: test-peers
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# Every test again with the fallbacks that macOS and the BSDs use in place of what only Linux has
-# (/proc, huge pages), so that they are built and run here too.
+# Every test again with the fallbacks that macOS and the BSDs use where Linux has /proc, huge pages
+# and a poll() that takes terminals, so that they are built and run here too: some 25 seconds
+# from nothing on 15 cores, two minutes on two.
 test-portable: test-peers
 	@test -f build-portable/CMakeCache.txt || cmake -S . -B build-portable -G "$(GENERATOR)" \
 	  -DLOOPMIX_PORTABLE_POSIX=ON $(CMAKE_ARGS)
