@@ -7,10 +7,11 @@
 BUILD      ?= build
 GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
-.PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize fuzz format format-check clean install
+.PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
+  test-portable fuzz format format-check clean install
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -73,9 +74,19 @@ test-sanitize: test-peers
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Every test again with the fallbacks that macOS and the BSDs use where Linux has /proc, huge pages
+# and a poll() that takes terminals, so that they are built and run here too: some 25 seconds
+# from nothing on 15 cores, two minutes on two.
+test-portable: test-peers
+	cmake -S . -B build-portable -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON -DLOOPMIX_PORTABLE_POSIX=ON \
+	  $(DEVELOPER) $(CMAKE_ARGS)
+	cmake --build build-portable -j $(JOBS)
+	ctest --test-dir build-portable --output-on-failure -j $(JOBS)
+
 # The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
 FUZZ_SECONDS ?= 60
-FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 4 ] && echo $$n || echo 4)
+FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2); \
+  [ $$n -lt 4 ] && echo $$n || echo 4)
 fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
 	  -DCMAKE_CXX_COMPILER=clang++ -DLOOPMIX_FUZZ=ON -DLOOPMIX_TESTS=OFF \
@@ -96,4 +107,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMATTED) && echo "clang-format: every file is formatted"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64
