@@ -7,10 +7,11 @@
 BUILD      ?= build
 GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
-.PHONY: all configure test test-peers demo bench test-sanitize fuzz format format-check clean install
+.PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
+  test-portable fuzz format format-check clean install
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -25,10 +26,27 @@ test-peers:
 
 # Configures again every time, after the peers are installed, so that a peer that has just come
 # is found (a user's build may have looked before it was there).
-test: test-peers
+configure-tests: test-peers
 	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON $(DEVELOPER) $(CMAKE_ARGS)
+
+test: configure-tests
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# 64-bit ARM Linux, cross-built and run under qemu-user: the unit tests, then this machine's
+# end-to-end tests with the ARM program (their loops must be these very bytes). Installs the
+# cross tools when it can; without them it says what is missing and stops with success.
+ARM64_SYSROOT := /usr/aarch64-linux-gnu
+test-arm64:
+	@sh tools/cross_tools.sh arm64; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	$(MAKE) --no-print-directory configure-tests && \
+	cmake -S . -B build-arm64 -G "$(GENERATOR)" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DLOOPMIX_TESTS=ON -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest $(DEVELOPER) $(CMAKE_ARGS) && \
+	cmake --build build-arm64 -j $(JOBS) && \
+	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) && \
+	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
+	LOOPMIX_PROGRAM=$(CURDIR)/build-arm64/loopmix LOOPMIX_LAUNCHER="qemu-aarch64 -L $(ARM64_SYSROOT)" \
+	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
 # Only the program and the example sound's generator, then the two loops; says how long it took.
 demo: configure
@@ -56,9 +74,19 @@ test-sanitize: test-peers
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
+# Every test again with the fallbacks that macOS and the BSDs use where Linux has /proc, huge pages
+# and a poll() that takes terminals, so that they are built and run here too: some 25 seconds
+# from nothing on 15 cores, two minutes on two.
+test-portable: test-peers
+	cmake -S . -B build-portable -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON -DLOOPMIX_PORTABLE_POSIX=ON \
+	  $(DEVELOPER) $(CMAKE_ARGS)
+	cmake --build build-portable -j $(JOBS)
+	ctest --test-dir build-portable --output-on-failure -j $(JOBS)
+
 # The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
 FUZZ_SECONDS ?= 60
-FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -lt 4 ] && echo $$n || echo 4)
+FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2); \
+  [ $$n -lt 4 ] && echo $$n || echo 4)
 fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
 	  -DCMAKE_CXX_COMPILER=clang++ -DLOOPMIX_FUZZ=ON -DLOOPMIX_TESTS=OFF \
@@ -79,4 +107,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMATTED) && echo "clang-format: every file is formatted"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64

@@ -40,12 +40,6 @@ bool sameSample(const WaveSample& a, const WaveSample& b) {
   return a.parameters.words == b.parameters.words && sameSamples(a, b);
 }
 
-std::vector<uint8_t> written(Writer writer, const WaveSample& sample) {
-  platform::MemoryStream stream;
-  require(writer(sample, stream) == 1, "a write to memory succeeds");
-  return stream.bytes();
-}
-
 Outcome checkReader(Reader reader, const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   Outcome file = readFile(reader, bytes);

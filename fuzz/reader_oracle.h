@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "platform/memory_stream.h"
 #include "platform/stream.h"
 #include "sample/wave_sample.h"
 
@@ -41,8 +42,13 @@ Outcome checkReader(Reader reader, const uint8_t* data, size_t size);
 bool sameSample(const WaveSample& a, const WaveSample& b);
 bool sameSamples(const WaveSample& a, const WaveSample& b);
 
-// What writer writes of sample.
-std::vector<uint8_t> written(Writer writer, const WaveSample& sample);
+// What writer writes of thing: a sample, or a mix buffer for writeTape.
+template <typename Thing>
+std::vector<uint8_t> written(int (*writer)(const Thing&, platform::Stream&), const Thing& thing) {
+  platform::MemoryStream stream;
+  require(writer(thing, stream) == 1, "a write to memory succeeds");
+  return stream.bytes();
+}
 
 // A sound that reader found in the input, as checkReader read it, and as reader reads it again
 // after writer wrote it. Requires that it has samples and is found again.

@@ -5,20 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
-#include "support/sound_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
 
 namespace {
 
-using test_support::kBanner;
-using test_support::runLoopmix;
+using test_support::BANNER;
+using test_support::loopmixIn;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
-const std::string kSyntax =
+const std::string SYNTAX =
     "\nSyntax: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options]\n"
     "\nOptions:\n"
     " /T=xxxxx      Mix times [default=100]\n"
@@ -57,9 +56,9 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
   TemporaryDirectory dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comment);
-    RunResult result = runLoopmix(c.arguments, dir.path());
+    RunResult result = runProgram(loopmixIn(dir, c.arguments));
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.output, kBanner + kSyntax);
+    EXPECT_EQ(result.output, BANNER + SYNTAX);
     EXPECT_EQ(result.errors, "");
   }
   EXPECT_EQ(dir.entries(), std::vector<std::string>{});  // a syntax error leaves nothing behind
@@ -69,7 +68,7 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
 TEST(CommandLineEndToEnd, SyntaxErrorLeavesTemporaryFile) {
   TemporaryDirectory dir;
   dir.writeFile("TEMP.TAP", "TAPE");
-  RunResult result = runLoopmix({"in", "out", "/X"}, dir.path());
+  RunResult result = runProgram(loopmixIn(dir, {"in", "out", "/X"}));
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(dir.readFile("TEMP.TAP"), "TAPE");
 }
@@ -79,13 +78,10 @@ TEST(CommandLineEndToEnd, SyntaxErrorLeavesTemporaryFile) {
 TEST(CommandLineEndToEnd, GoodLineGoesOnToTheRun) {
   TemporaryDirectory dir;
   dir.writeFile("temp.tap", "TAPE");
-  test_support::Bytes source =
-      test_support::wavFile({test_support::fmtChunk(1, 1, 8000, 16),
-                             test_support::chunk("data", test_support::le16s({1, -2, 3, -4}))});
-  dir.writeFile("in.wav", std::string(source.begin(), source.end()));
+  dir.writeFile("in.wav", test_support::monoWav({1, -2, 3, -4}, 8000));
   RunResult result =
-      runLoopmix({"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}, dir.path());
-  EXPECT_EQ(result.output.substr(0, kBanner.size()), kBanner);
+      runProgram(loopmixIn(dir, {"in.wav", "out.wav", "/t=50", "/S=X", "/T=", "/MEMORY", "/m"}));
+  EXPECT_EQ(result.output.substr(0, BANNER.size()), BANNER);
   EXPECT_EQ(result.output.find("Syntax:"), std::string::npos);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_FALSE(dir.exists("temp.tap"));

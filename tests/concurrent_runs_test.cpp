@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/pipe_run.h"
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ using test_support::ProgramRun;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
-constexpr int kRuns = 8;
+constexpr int RUNS = 8;
 
 std::string sourceName(int run) { return "in" + std::to_string(run) + ".wav"; }
 std::string destinationName(int run) {
@@ -42,7 +43,7 @@ ProgramRun runNumber(const TemporaryDirectory& dir, int run) {
 TEST(ConcurrentRuns, EightAtOnceEachMakeWhatTheyMakeAlone) {
   TemporaryDirectory dir;
   std::vector<std::string> expectedEntries;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < RUNS; ++run) {
     ASSERT_TRUE(dir.writeFile(sourceName(run), test_support::monoWav(test_support::noiseSamples(
                                                    20000 + 500 * static_cast<uint32_t>(run)))));
     expectedEntries.push_back(destinationName(run));
@@ -52,21 +53,21 @@ TEST(ConcurrentRuns, EightAtOnceEachMakeWhatTheyMakeAlone) {
 
   std::vector<std::optional<std::string>> alone;
   std::vector<std::string> aloneOutput;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < RUNS; ++run) {
     RunResult result = runProgram(runNumber(dir, run));
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     aloneOutput.push_back(result.output);
     alone.push_back(dir.readFile(destinationName(run)));
     ASSERT_TRUE(alone.back().has_value());
   }
-  for (int run = 0; run < kRuns; ++run) ASSERT_TRUE(dir.writeFile(destinationName(run), "old"));
+  for (int run = 0; run < RUNS; ++run) ASSERT_TRUE(dir.writeFile(destinationName(run), "old"));
 
   std::vector<std::unique_ptr<PipeRun>> together;
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < RUNS; ++run) {
     together.push_back(std::make_unique<PipeRun>(runNumber(dir, run)));
     ASSERT_TRUE(together.back()->started());
   }
-  for (int run = 0; run < kRuns; ++run) {
+  for (int run = 0; run < RUNS; ++run) {
     SCOPED_TRACE(run);
     RunResult result = together[run]->wait();
     EXPECT_EQ(result.exitStatus, 0);

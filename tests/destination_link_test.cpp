@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/replacement_files.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using test_support::RunResult;
 using test_support::TemporaryDirectory;
 using Names = std::vector<std::string>;
 
-const std::string kSource = test_support::monoWav(test_support::noiseSamples(500));
+const std::string SOURCE = test_support::monoWav(test_support::noiseSamples(500));
 
 RunResult runTo(const TemporaryDirectory& dir, const std::string& destination) {
   return runProgram(test_support::loopmixIn(dir, {"in.wav", destination, "/T=3", "/S=64"}));
@@ -70,7 +71,7 @@ TEST(DestinationLink, IsFollowedAndItsTargetReplacedWhole) {
        {"REAL.WAV"}},
   };
   TemporaryDirectory plain;
-  ASSERT_TRUE(plain.writeFile("in.wav", kSource));
+  ASSERT_TRUE(plain.writeFile("in.wav", SOURCE));
   ASSERT_EQ(runTo(plain, "out.wav").exitStatus, 0);
   const std::optional<std::string> loop = plain.readFile("OUT.WAV");
   ASSERT_TRUE(loop.has_value());
@@ -78,7 +79,7 @@ TEST(DestinationLink, IsFollowedAndItsTargetReplacedWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    ASSERT_TRUE(dir.writeFile("in.wav", kSource));
+    ASSERT_TRUE(dir.writeFile("in.wav", SOURCE));
     ASSERT_TRUE(dir.makeDirectory("loops"));
     if (c.targetExists) {
       ASSERT_TRUE(dir.writeFile(c.target, "the earlier file"));

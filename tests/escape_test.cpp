@@ -12,12 +12,14 @@
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 #include "support/terminal_run.h"
 
 namespace {
 
-using test_support::kBanner;
+using test_support::BANNER;
 using test_support::ProgramRun;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
@@ -33,13 +35,13 @@ TEST(Escape, KeysFromAPipe) {
     bool cancels;
   };
   const Case cases[] = {
-      {"Escape", ProgramRun::Input::bytes, "\x1b", true},
-      {"Escape after another key", ProgramRun::Input::bytes, "x\x1b", true},
+      {"Escape", ProgramRun::Input::BYTES, "\x1b", true},
+      {"Escape after another key", ProgramRun::Input::BYTES, "x\x1b", true},
       // Every key waiting at a poll is read there, Escape included, up to a full pipe.
-      {"Escape behind many keys", ProgramRun::Input::bytes, std::string(60000, 'k') + "\x1b", true},
-      {"other keys", ProgramRun::Input::bytes, "abc", false},
-      {"more keys than the run reads", ProgramRun::Input::bytes, std::string(1 << 20, 'y'), false},
-      {"no standard input", ProgramRun::Input::closed, "", false},
+      {"Escape behind many keys", ProgramRun::Input::BYTES, std::string(60000, 'k') + "\x1b", true},
+      {"other keys", ProgramRun::Input::BYTES, "abc", false},
+      {"more keys than the run reads", ProgramRun::Input::BYTES, std::string(1 << 20, 'y'), false},
+      {"no standard input", ProgramRun::Input::CLOSED, "", false},
   };
   std::vector<int16_t> source = test_support::noiseSamples(500);
   for (const Case& c : cases) {
@@ -51,14 +53,14 @@ TEST(Escape, KeysFromAPipe) {
     program.inputBytes = c.keys;
     RunResult result = runProgram(program);
     if (c.cancels) {
-      EXPECT_EQ(result.output, kBanner + "  Reading IN.WAV\n");
+      EXPECT_EQ(result.output, BANNER + "  Reading IN.WAV\n");
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wav"});  // no TEMP.TAP either
     } else {
       EXPECT_EQ(result.output, test_support::completedRunOutput("IN.WAV", 5, "OUT.WAV"));
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_TRUE(dir.readFile("OUT.WAV") ==
-                  test_support::referenceWav(
+                  test_support::monoWav(
                       test_support::referenceLoop(source, {5, 64, false, true, 0}), 22321));
     }
   }
@@ -95,18 +97,18 @@ struct TerminalCase {
   int signal;
 };
 
-const std::string kFirstProgress = "  Working ";
-// The passes are only recorded while the progress lines go by; laying them into the loop takes
-// most of the mix's time after the last line, and Escape still cancels then.
-const std::string kLastProgress = "  Working 100% < Press ESC to cancel >\r";
+const std::string FIRST_PROGRESS = "  Working ";
+// The passes are recorded at once and laid into the loop by one long transform, along which the
+// percentages come; Escape still cancels half way through that work.
+const std::string HALF_WAY = "  Working 50% < Press ESC to cancel >\r";
 
 TEST_F(TerminalEscape, KeysDuringTheMix) {
   const TerminalCase cases[] = {
-      {"Escape cancels", kFirstProgress, "\x1b", 1, 0},
-      {"Escape after the last progress line", kLastProgress, "\x1b", 1, 0},
-      {"an arrow key does not", kFirstProgress, "\x1b[A", 0, 0},
-      {"a key of the F-row does not either", kFirstProgress, "\x1b[15~", 0, 0},
-      {"Ctrl+C interrupts", kFirstProgress, "\x03", -1, SIGINT},
+      {"Escape cancels", FIRST_PROGRESS, "\x1b", 1, 0},
+      {"Escape half way through the transform", HALF_WAY, "\x1b", 1, 0},
+      {"an arrow key does not", FIRST_PROGRESS, "\x1b[A", 0, 0},
+      {"a key of the F-row does not either", FIRST_PROGRESS, "\x1b[15~", 0, 0},
+      {"Ctrl+C interrupts", FIRST_PROGRESS, "\x03", -1, SIGINT},
   };
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,21 +14,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "support/build_options.h"
-#include "support/pipe_run.h"
 #include "support/program_run.h"
-#include "support/replacement_files.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
-using test_support::kBanner;
+using test_support::BANNER;
 using test_support::loopmixIn;
 using test_support::PipeRun;
 using test_support::ProgramRun;
@@ -38,12 +39,12 @@ using test_support::RunResult;
 using test_support::TemporaryDirectory;
 using Names = std::vector<std::string>;
 
-const std::string kEarlier = "the earlier destination";
-const std::string kSource = test_support::monoWav(test_support::noiseSamples(500));
+const std::string EARLIER = "the earlier destination";
+const std::string SOURCE = test_support::monoWav(test_support::noiseSamples(500));
 
 // What a run of three passes prints up to the end of its mix.
 std::string mixedOutput(const std::string& source) {
-  return kBanner + "  Reading " + source + "\n" + progressLines(3) + "  Normalizing gain\n";
+  return BANNER + "  Reading " + source + "\n" + progressLines(3) + "  Normalizing gain\n";
 }
 
 std::string under(const std::string& directory, const std::string& name) {
@@ -84,12 +85,12 @@ struct FullFault {
   std::string shownSource;  // as the messages show it
   std::string destination;
   std::string destinationDirectory;
-  std::string destinationName;  // which holds kEarlier before the run
+  std::string destinationName;  // which holds EARLIER before the run
   std::string end;              // the output after the mix
 };
 
 // A loop of 20000 samples: TEMP.TAP takes 80008 bytes, the WAV destination 40046.
-constexpr size_t kLoop = 20000;
+constexpr size_t LOOP = 20000;
 
 // The earlier destination takes one page of the tmpfs; the first write that needs more than the
 // other page fails.
@@ -108,34 +109,72 @@ TEST(FaultInjection, FullFileSystem) {
   for (const FullFault& fault : faults) {
     SCOPED_TRACE(fault.what);
     TemporaryDirectory dir;
-    ASSERT_TRUE(dir.writeFile("in.wav", kSource));
+    ASSERT_TRUE(dir.writeFile("in.wav", SOURCE));
     ASSERT_TRUE(dir.makeDirectory(fault.full));
     SmallFileSystem full(dir.pathOf(fault.full), 8192);
     ASSERT_TRUE(full.mounted()) << full.error();
-    ASSERT_TRUE(dir.writeFile(under(fault.destinationDirectory, fault.destinationName), kEarlier));
+    ASSERT_TRUE(dir.writeFile(under(fault.destinationDirectory, fault.destinationName), EARLIER));
     ProgramRun run =
-        loopmixIn(dir, {fault.source, fault.destination, "/T=3", "/S=" + std::to_string(kLoop)});
+        loopmixIn(dir, {fault.source, fault.destination, "/T=3", "/S=" + std::to_string(LOOP)});
     run.workingDirectory = dir.pathOf(fault.work);
     RunResult result = runProgram(run);
     EXPECT_EQ(result.output, mixedOutput(fault.shownSource) + fault.end);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(dir.readFile(under(fault.destinationDirectory, fault.destinationName)), kEarlier);
+    EXPECT_EQ(dir.readFile(under(fault.destinationDirectory, fault.destinationName)), EARLIER);
     EXPECT_EQ(replacementFiles(dir.entries(fault.destinationDirectory), fault.destinationName),
               Names{});
     // TEMP.TAP stays as far as it was written: whole when the destination failed, else cut.
     std::optional<std::string> tape = dir.readFile(under(fault.work, "TEMP.TAP"));
     ASSERT_TRUE(tape.has_value());
     EXPECT_EQ(tape->substr(0, 4), "TAPE");
-    EXPECT_EQ(tape->size() == 8 + 4 * kLoop, fault.work.empty()) << tape->size();
+    EXPECT_EQ(tape->size() == 8 + 4 * LOOP, fault.work.empty()) << tape->size();
   }
 }
 
-constexpr uint32_t kNobody = 65534;
+constexpr uint32_t NOBODY = 65534;
+
+// Whether every directory above path lets anyone pass (search permission for others), so that
+// another user can reach what lies in it.
+bool reachableByOthers(const std::string& path) {
+  std::string directory = path;
+  while (true) {
+    size_t slash = directory.find_last_of('/');
+    if (slash == std::string::npos) return true;
+    directory.resize(slash == 0 ? 1 : slash);
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
+    if (directory == "/") return true;
+  }
+}
+
+// The program as another user can run it: the build may live where only its owner can enter
+// (root's home folder, a clone in a 0700 folder), so it is copied into a scratch folder that
+// everyone may enter. The copy needs nothing of the build tree: only the C library beside it.
+std::optional<std::string> programForOthers(const TemporaryDirectory& home) {
+  std::ifstream in(test_support::programUnderTest(), std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty() || !home.writeFile("loopmix", bytes)) return std::nullopt;
+  std::string path = home.pathOf("loopmix");
+  if (::chmod(home.path().c_str(), 0755) != 0 || ::chmod(path.c_str(), 0755) != 0) {
+    return std::nullopt;
+  }
+  return path;
+}
 
 // What a user may not read or write stops the run with the message of what it could not open.
 // Root may do anything, so as root the runs are made by the unprivileged user 65534 (nobody),
-// which owns the scratch directory and everything in it.
+// which owns the scratch directory and everything in it, with a copy of the program it can reach.
 TEST(FaultInjection, PermissionsThatRefuse) {
+  TemporaryDirectory programHome;
+  std::optional<std::string> program;
+  if (::geteuid() == 0) {
+    if (!reachableByOthers(programHome.path())) {
+      GTEST_SKIP() << "the scratch folders under " << programHome.path()
+                   << " cannot be reached by user 65534; set TMPDIR to a folder that can";
+    }
+    program = programForOthers(programHome);
+    ASSERT_TRUE(program.has_value()) << "cannot copy the program into " << programHome.path();
+  }
   struct Case {
     const char* what;
     std::string work;  // the working directory
@@ -144,66 +183,71 @@ TEST(FaultInjection, PermissionsThatRefuse) {
     std::string output;  // after the banner, or after the mix
     Names top;           // the scratch directory afterwards
   };
-  const Names kFiles = {"OUT.WAV", "in.wav", "ro", "secret.wav"};
-  const Names kFilesAndTape = {"OUT.WAV", "TEMP.TAP", "in.wav", "ro", "secret.wav"};
+  const Names FILES = {"OUT.WAV", "in.wav", "ro", "secret.wav"};
+  const Names FILES_AND_TAPE = {"OUT.WAV", "TEMP.TAP", "in.wav", "ro", "secret.wav"};
   const Case cases[] = {
       {"a source that may not be read",
        "",
        {"secret.wav", "out.wav"},
        "",
        "Unable to open SECRET.WAV\n",
-       kFiles},
+       FILES},
       {"a working directory that may not be written",
        "ro",
        {"../in.wav", "../out.wav"},
        "../IN.WAV",
        "Unable to open temporary file",
-       kFiles},
+       FILES},
       {"a destination directory that may not be written",
        "",
        {"in.wav", "ro/out.wav"},
        "IN.WAV",
        "Unable to open RO/OUT.WAV\n",
-       kFilesAndTape},
+       FILES_AND_TAPE},
       {"an earlier destination that may not be written",
        "",
        {"in.wav", "out.wav"},
        "IN.WAV",
        "Unable to open OUT.WAV\n",
-       kFilesAndTape},
+       FILES_AND_TAPE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    ASSERT_TRUE(dir.writeFile("in.wav", kSource));
-    ASSERT_TRUE(dir.writeFile("secret.wav", kSource));
-    ASSERT_TRUE(dir.writeFile("OUT.WAV", kEarlier));
+    ASSERT_TRUE(dir.writeFile("in.wav", SOURCE));
+    ASSERT_TRUE(dir.writeFile("secret.wav", SOURCE));
+    ASSERT_TRUE(dir.writeFile("OUT.WAV", EARLIER));
     ASSERT_EQ(::mkdir(dir.pathOf("ro").c_str(), 0555), 0);
     ASSERT_EQ(::chmod(dir.pathOf("secret.wav").c_str(), 0), 0);
     ASSERT_EQ(::chmod(dir.pathOf("OUT.WAV").c_str(), 0444), 0);
     std::optional<uint32_t> user;
     if (::geteuid() == 0) {
-      user = kNobody;
-      ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNobody), 0);
-      for (const std::string& entry : kFiles) {
-        ASSERT_EQ(::chown(dir.pathOf(entry).c_str(), kNobody, kNobody), 0);
+      user = NOBODY;
+      ASSERT_EQ(::chown(dir.path().c_str(), NOBODY, NOBODY), 0);
+      for (const std::string& entry : FILES) {
+        ASSERT_EQ(::chown(dir.pathOf(entry).c_str(), NOBODY, NOBODY), 0);
       }
     }
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.end(), {"/T=3", "/S=64"});
     ProgramRun run = loopmixIn(dir, arguments);
     run.workingDirectory = dir.pathOf(c.work);
+    if (program.has_value()) run.program = *program;
     PipeRun running(run, user);
     RunResult result = running.wait();
-    EXPECT_EQ(result.output, (c.mixed.empty() ? kBanner : mixedOutput(c.mixed)) + c.output);
+    EXPECT_EQ(result.output, (c.mixed.empty() ? BANNER : mixedOutput(c.mixed)) + c.output);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.entries(), c.top);
     EXPECT_EQ(dir.entries("ro"), Names{});
-    EXPECT_EQ(dir.readFile("OUT.WAV"), kEarlier);
+    EXPECT_EQ(dir.readFile("OUT.WAV"), EARLIER);
   }
 }
 
-constexpr uint64_t kMiB = 1024 * 1024;
+constexpr uint64_t MIB = 1024 * 1024;
+
+// Built with the address sanitizer, whose shadow memory takes terabytes of address space: a limit
+// on the address space leaves the program no room to start.
+constexpr bool BUILT_WITH_SANITIZERS = LOOPMIX_SANITIZED;
 
 // Wherever the memory runs out, the run either completes with the loop it makes without a limit,
 // or says "Insufficient memory" and harms nothing; it never crashes. The limits rise in small steps
@@ -211,8 +255,11 @@ constexpr uint64_t kMiB = 1024 * 1024;
 // buffer, the sample array, the mix buffer, the plan of passes and the working arrays of the fast
 // mix (which it can do without) are refused in turn.
 TEST(FaultInjection, MemoryRunningOutAnywhere) {
-  if (test_support::kLoopmixSanitized) {
+  if (BUILT_WITH_SANITIZERS) {
     GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit on the address space";
+  }
+  if (!test_support::addressSpaceLimitUnfit().empty()) {
+    GTEST_SKIP() << test_support::addressSpaceLimitUnfit();
   }
   TemporaryDirectory dir;
   ASSERT_TRUE(dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(40000))));
@@ -222,9 +269,9 @@ TEST(FaultInjection, MemoryRunningOutAnywhere) {
   ASSERT_TRUE(loop.has_value());
   int completed = 0;
   int refused = 0;
-  for (uint64_t limit = 2 * kMiB; completed == 0 && limit <= 256 * kMiB; limit += kMiB / 32) {
+  for (uint64_t limit = 2 * MIB; completed == 0 && limit <= 256 * MIB; limit += MIB / 32) {
     SCOPED_TRACE(limit);
-    ASSERT_TRUE(dir.writeFile("OUT.WAV", kEarlier));
+    ASSERT_TRUE(dir.writeFile("OUT.WAV", EARLIER));
     ProgramRun run = loopmixIn(dir, arguments);
     run.addressSpaceLimit = limit;
     RunResult result = runProgram(run);
@@ -241,7 +288,7 @@ TEST(FaultInjection, MemoryRunningOutAnywhere) {
       const std::string tail = "Insufficient memory\n";
       ASSERT_GE(result.output.size(), tail.size()) << result.output;
       EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
-      EXPECT_EQ(dir.readFile("OUT.WAV"), kEarlier);
+      EXPECT_EQ(dir.readFile("OUT.WAV"), EARLIER);
       EXPECT_EQ(replacementFiles(dir.entries(), "OUT.WAV"), Names{});
       (void)::unlink(dir.pathOf("TEMP.TAP").c_str());
     }

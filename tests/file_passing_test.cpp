@@ -11,27 +11,29 @@
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
-#include "support/sound_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
+using test_support::chunk;
 using test_support::completedRunOutput;
 using test_support::countingWords;
-using test_support::ewsSource;
-using test_support::loopParameters;
+using test_support::ewsFile;
+using test_support::le16s;
 using test_support::LoopSettings;
 using test_support::monoWav;
-using test_support::referenceEws;
+using test_support::parmChunk;
 using test_support::referenceLoop;
-using test_support::referenceWav;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
+using test_support::text;
 
 // Evenly spaced passes, so that every loop here is known without the clock.
-const std::vector<std::string> kOptions = {"/R", "/T=5", "/S=300"};
-const LoopSettings kSettings = {5, 300, false, true, 0};
-const uint32_t kLoopSamples = 301;  // the loop and its closing sample
+const std::vector<std::string> OPTIONS = {"/R", "/T=5", "/S=300"};
+const LoopSettings SETTINGS = {5, 300, false, true, 0};
+const uint32_t LOOP_SAMPLES = 301;  // the loop and its closing sample
 
 const std::vector<int16_t>& source() {
   static const std::vector<int16_t> samples = test_support::noiseSamples(700);
@@ -39,14 +41,47 @@ const std::vector<int16_t>& source() {
 }
 
 const std::vector<int16_t>& loop() {
-  static const std::vector<int16_t> samples = referenceLoop(source(), kSettings);
+  static const std::vector<int16_t> samples = referenceLoop(source(), SETTINGS);
   return samples;
 }
 
 RunResult run(const TemporaryDirectory& dir, const std::string& from, const std::string& to) {
   std::vector<std::string> arguments = {from, to};
-  arguments.insert(arguments.end(), kOptions.begin(), kOptions.end());
+  arguments.insert(arguments.end(), OPTIONS.begin(), OPTIONS.end());
   return runProgram(test_support::loopmixIn(dir, arguments));
+}
+
+// The bytes of an EWS file with a PARM chunk of words, as a source or as a destination.
+std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples) {
+  return text(ewsFile({parmChunk(words), chunk("BODY", le16s(samples))}));
+}
+
+// The four words of a sample address: the byte offset 2 * index in 24 bits, its three bytes from
+// the most significant one down, each in the high byte of a word, then a zero word.
+void putAddress(std::vector<uint16_t>& words, size_t first, uint32_t index) {
+  uint32_t offset = (2 * index) & 0xFFFFFF;
+  words[first] = static_cast<uint16_t>((offset >> 16) << 8);
+  words[first + 1] = static_cast<uint16_t>(((offset >> 8) & 0xFF) << 8);
+  words[first + 2] = static_cast<uint16_t>((offset & 0xFF) << 8);
+  words[first + 3] = 0;
+}
+
+// The 139 parameter words of a finished loop of sampleCount samples (the closing one included)
+// named name: words as the source left them, with the name (12 characters, cut or padded with
+// blanks, one in the high byte of each of words 0 to 11), the loop mode 0x0200, the sample and
+// loop start at sample 0 and the sample and loop end at sample sampleCount - 1.
+std::vector<uint16_t> loopParameters(std::vector<uint16_t> words, const std::string& name,
+                                     uint32_t sampleCount) {
+  for (size_t k = 0; k < 12; ++k) {
+    unsigned char c = k < name.size() ? static_cast<unsigned char>(name[k]) : ' ';
+    words[k] = static_cast<uint16_t>(c << 8);
+  }
+  words[114] = 0x0200;                      // loop mode: the loop is defined
+  putAddress(words, 115, 0);                // sample start
+  putAddress(words, 119, sampleCount - 1);  // sample end
+  putAddress(words, 123, 0);                // loop start
+  putAddress(words, 127, sampleCount - 1);  // loop end
+  return words;
 }
 
 std::vector<uint16_t> defaultsWithPeriod(uint16_t periodWord) {
@@ -80,9 +115,9 @@ TEST(FilePassing, ParametersIntoAnEwsDestination) {
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     std::optional<std::string> written = dir.readFile("LOOP.EWS");
     ASSERT_TRUE(written.has_value());
-    EXPECT_TRUE(*written == referenceEws(loopParameters(c.words, "LOOP", kLoopSamples), loop()));
+    EXPECT_TRUE(*written == ewsSource(loopParameters(c.words, "LOOP", LOOP_SAMPLES), loop()));
     // The closing sample (the file's last two bytes) repeats sample 0 (right after the headers).
-    ASSERT_EQ(written->size(), 302u + 2 * kLoopSamples);
+    ASSERT_EQ(written->size(), 302u + 2 * LOOP_SAMPLES);
     EXPECT_EQ(written->substr(written->size() - 2), written->substr(302, 2));
   }
 }
@@ -104,7 +139,7 @@ TEST(FilePassing, RateIntoAWavDestination) {
     dir.writeFile("in.ews", ewsSource(defaultsWithPeriod(c.periodWord), source()));
     RunResult result = run(dir, "in.ews", "loop.wav");
     ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_TRUE(dir.readFile("LOOP.WAV") == referenceWav(loop(), c.rate));
+    EXPECT_TRUE(dir.readFile("LOOP.WAV") == monoWav(loop(), c.rate));
   }
 }
 
@@ -136,7 +171,7 @@ TEST(FilePassing, SampleNameFromTheDestination) {
     EXPECT_EQ(result.output, completedRunOutput("IN.WAV", 5, shown));
     EXPECT_TRUE(
         dir.readFile(c.writtenAs) ==
-        referenceEws(loopParameters(defaultsWithPeriod(0x1C00), c.name, kLoopSamples), loop()));
+        ewsSource(loopParameters(defaultsWithPeriod(0x1C00), c.name, LOOP_SAMPLES), loop()));
   }
 }
 
@@ -240,7 +275,7 @@ TEST(FilePassing, NamesInAnotherCaseOnDisk) {
     RunResult result = run(dir, c.from, c.to);
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     EXPECT_EQ(result.output, completedRunOutput(c.reading, 5, c.writing));
-    EXPECT_TRUE(dir.readFile(c.written) == referenceWav(loop(), 22321));
+    EXPECT_TRUE(dir.readFile(c.written) == monoWav(loop(), 22321));
     EXPECT_EQ(dir.entries(), c.entries);
   }
 }

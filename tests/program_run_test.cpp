@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ using test_support::TemporaryDirectory;
 ProgramRun shell(const std::string& script) {
   ProgramRun run;
   run.program = "/bin/sh";
+  run.launcher.clear();
   run.arguments = {"-c", script};
   return run;
 }
@@ -36,24 +37,24 @@ TEST(ProgramRunTest, StandardInputKinds) {
   const char* script = "if cat 2>/dev/null; then echo ' ok'; else echo ' closed'; fi";
   ProgramRun run = shell(script);
   EXPECT_EQ(runProgram(run).output, " ok\n");  // /dev/null: empty
-  run.input = ProgramRun::Input::bytes;
+  run.input = ProgramRun::Input::BYTES;
   run.inputBytes = std::string(200000, 'x');  // more than a pipe holds at once
   EXPECT_EQ(runProgram(run).output, std::string(200000, 'x') + " ok\n");
-  run.input = ProgramRun::Input::closed;
+  run.input = ProgramRun::Input::CLOSED;
   EXPECT_EQ(runProgram(run).output, " closed\n");
 }
 
 // A program that looks at its input once, at its start and without waiting, finds it there.
 TEST(ProgramRunTest, InputIsThereBeforeTheProgramStarts) {
   ProgramRun run = shell("dd iflag=nonblock bs=16 count=1 2>/dev/null; echo \" $?\"");
-  run.input = ProgramRun::Input::bytes;
+  run.input = ProgramRun::Input::BYTES;
   run.inputBytes = "\x1b";
   EXPECT_EQ(runProgram(run).output, "\x1b 0\n");
 }
 
 TEST(ProgramRunTest, InputThatIsNeverReadDoesNotStall) {
   ProgramRun run = shell("exit 0");
-  run.input = ProgramRun::Input::bytes;
+  run.input = ProgramRun::Input::BYTES;
   run.inputBytes = std::string(1 << 20, 'x');
   EXPECT_EQ(runProgram(run).exitStatus, 0);
 }
@@ -98,6 +99,7 @@ TEST(ProgramRunTest, SignalThatEndsTheProgram) {
 RunResult runMissingProgram() {
   ProgramRun run;
   run.program = "/nonexistent/program";
+  run.launcher.clear();
   return runProgram(run);
 }
 

@@ -10,11 +10,12 @@
 
 #include "platform/working_directory_lock.h"
 #include "support/forked_child.h"
-#include "support/lock_waiters.h"
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct LoopRun {
 
 // Loops of a few hundred thousand cells: their TEMP.TAP takes long enough to write and read that
 // two runs sharing it unguarded would spoil each other's loop.
-const LoopRun kRuns[] = {
+const LoopRun RUNS[] = {
     {{"in.wav", "a.wav", "/R", "/T=3", "/S=200000"}, {3, 200000, false, true, 0}, "A.WAV"},
     {{"in.wav", "b.wav", "/R", "/Z", "/T=4", "/S=150000"}, {4, 150000, false, false, 0}, "B.WAV"},
 };
@@ -44,9 +45,8 @@ const std::vector<int16_t>& source() {
 void expectLoop(const TemporaryDirectory& dir, const LoopRun& run, const RunResult& result) {
   EXPECT_EQ(result.exitStatus, 0) << result.output;
   EXPECT_EQ(result.output, completedRunOutput("IN.WAV", run.settings.passes, run.written));
-  EXPECT_TRUE(
-      dir.readFile(run.written) ==
-      test_support::referenceWav(test_support::referenceLoop(source(), run.settings), 22321));
+  EXPECT_TRUE(dir.readFile(run.written) ==
+              test_support::monoWav(test_support::referenceLoop(source(), run.settings), 22321));
 }
 
 TEST(SharedDirectory, TwoRunsAtOnce) {
@@ -54,11 +54,11 @@ TEST(SharedDirectory, TwoRunsAtOnce) {
   dir.writeFile("in.wav", test_support::monoWav(source()));
   RunResult results[2];
   std::thread second(
-      [&] { results[1] = runProgram(test_support::loopmixIn(dir, kRuns[1].arguments)); });
-  results[0] = runProgram(test_support::loopmixIn(dir, kRuns[0].arguments));
+      [&] { results[1] = runProgram(test_support::loopmixIn(dir, RUNS[1].arguments)); });
+  results[0] = runProgram(test_support::loopmixIn(dir, RUNS[0].arguments));
   second.join();
-  expectLoop(dir, kRuns[0], results[0]);
-  expectLoop(dir, kRuns[1], results[1]);
+  expectLoop(dir, RUNS[0], results[0]);
+  expectLoop(dir, RUNS[1], results[1]);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"A.WAV", "B.WAV", "in.wav"}));
 }
 
@@ -85,7 +85,7 @@ TEST(SharedDirectory, RunWaitsWhileTheDirectoryIsHeld) {
   std::atomic<bool> done = false;
   RunResult result;
   std::thread run([&] {
-    result = runProgram(test_support::loopmixIn(dir, kRuns[0].arguments));
+    result = runProgram(test_support::loopmixIn(dir, RUNS[0].arguments));
     done = true;
   });
   EXPECT_TRUE(test_support::awaitLockWaiter(dir.path())) << "the run did not wait";
@@ -94,7 +94,7 @@ TEST(SharedDirectory, RunWaitsWhileTheDirectoryIsHeld) {
   test_support::writeBytes(letGo.writeEnd(), "g");
   run.join();
   EXPECT_EQ(test_support::exitCode(holder.wait()), 0);
-  expectLoop(dir, kRuns[0], result);
+  expectLoop(dir, RUNS[0], result);
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"A.WAV", "in.wav"}));
 }
 

@@ -16,12 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "support/pipe_run.h"
-#include "support/process_stop.h"
 #include "support/program_run.h"
-#include "support/replacement_files.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 #include "support/terminal_run.h"
 
 namespace {
@@ -34,26 +33,26 @@ using test_support::TemporaryDirectory;
 using test_support::TerminalRun;
 using Names = std::vector<std::string>;
 
-const std::string kEarlier = "the earlier destination";
+const std::string EARLIER = "the earlier destination";
 
-enum class Point { mixing, writing };
+enum class Point { MIXING, WRITING };
 
 // Mixing: 65535 passes into a loop of 4 million cells take a good second. Writing: one pass into
 // a loop of 8 million samples, so that the destination is 16 MB.
-constexpr uint32_t kWrittenLoop = 8000000;
+constexpr uint32_t WRITTEN_LOOP = 8000000;
 
 ProgramRun runUntil(const TemporaryDirectory& dir, Point point) {
-  if (point == Point::mixing) {
+  if (point == Point::MIXING) {
     return test_support::loopmixIn(dir, {"in.wav", "out.wav", "/T=65535", "/S=4000000"});
   }
   return test_support::loopmixIn(
-      dir, {"in.wav", "out.wav", "/T=1", "/S=" + std::to_string(kWrittenLoop)});
+      dir, {"in.wav", "out.wav", "/T=1", "/S=" + std::to_string(WRITTEN_LOOP)});
 }
 
 // Whether the stopped run stands at the point: still mixing (TEMP.TAP not yet created), or
 // writing (its destination's temporary file there, not yet renamed).
 void expectStoppedAt(const TemporaryDirectory& dir, Point point) {
-  if (point == Point::mixing) {
+  if (point == Point::MIXING) {
     ASSERT_FALSE(dir.exists("TEMP.TAP")) << "the mix ended before the run could be stopped";
   } else {
     ASSERT_EQ(replacementFiles(dir.entries(), "OUT.WAV").size(), 1u)
@@ -64,9 +63,9 @@ void expectStoppedAt(const TemporaryDirectory& dir, Point point) {
 // What the run left: nothing of its own while it mixed; after the mix, TEMP.TAP.
 void expectLeftAsBefore(const TemporaryDirectory& dir, Point point) {
   EXPECT_EQ(replacementFiles(dir.entries(), "OUT.WAV"), Names{});
-  if (point == Point::mixing) {
+  if (point == Point::MIXING) {
     EXPECT_EQ(dir.entries(), (Names{"OUT.WAV", "in.wav"}));
-    EXPECT_EQ(dir.readFile("OUT.WAV"), kEarlier);
+    EXPECT_EQ(dir.readFile("OUT.WAV"), EARLIER);
     return;
   }
   EXPECT_EQ(dir.entries(), (Names{"OUT.WAV", "TEMP.TAP", "in.wav"}));
@@ -74,42 +73,42 @@ void expectLeftAsBefore(const TemporaryDirectory& dir, Point point) {
   // in those few instructions, the run ends right after with the new loop in place, whole.
   std::optional<std::string> destination = dir.readFile("OUT.WAV");
   ASSERT_TRUE(destination.has_value());
-  EXPECT_TRUE(*destination == kEarlier || destination->size() == 44 + 2 * (kWrittenLoop + 1))
+  EXPECT_TRUE(*destination == EARLIER || destination->size() == 44 + 2 * (WRITTEN_LOOP + 1))
       << destination->size();
 }
 
 // A source whose mix takes a while, and the earlier destination.
 bool plantFiles(const TemporaryDirectory& dir) {
   return dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(200000))) &&
-         dir.writeFile("OUT.WAV", kEarlier);
+         dir.writeFile("OUT.WAV", EARLIER);
 }
 
 struct Case {
   int signal;
   Point point;
 };
-const Case kCases[] = {
-    {SIGINT, Point::mixing},
-    {SIGTERM, Point::mixing},
-    {SIGINT, Point::writing},
-    {SIGTERM, Point::writing},
+const Case CASES[] = {
+    {SIGINT, Point::MIXING},
+    {SIGTERM, Point::MIXING},
+    {SIGINT, Point::WRITING},
+    {SIGTERM, Point::WRITING},
 };
 
 std::string caseName(const Case& c) {
   return std::string(strsignal(c.signal)) +
-         (c.point == Point::mixing ? " while mixing" : " while writing");
+         (c.point == Point::MIXING ? " while mixing" : " while writing");
 }
 
 // On a terminal, each step shows in the output at once; the terminal is in key mode while the
 // run holds it and as it was once the run has ended.
 TEST(Signals, OnATerminal) {
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(caseName(c));
     TemporaryDirectory dir;
     ASSERT_TRUE(plantFiles(dir));
     TerminalRun run(runUntil(dir, c.point));
     ASSERT_TRUE(run.started());
-    ASSERT_TRUE(run.waitForOutput(c.point == Point::mixing ? "  Working " : "  Writing "))
+    ASSERT_TRUE(run.waitForOutput(c.point == Point::MIXING ? "  Working " : "  Writing "))
         << run.output();
     ASSERT_TRUE(test_support::stopChild(run.pid()));
     expectStoppedAt(dir, c.point);
@@ -127,16 +126,16 @@ TEST(Signals, OnATerminal) {
 // is: the mix polls the keyboard before every pass and reads the key waiting in its input; the
 // destination's temporary file is there while it is written.
 TEST(Signals, ThroughPipes) {
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(caseName(c));
     TemporaryDirectory dir;
     ASSERT_TRUE(plantFiles(dir));
     ProgramRun program = runUntil(dir, c.point);
-    program.input = ProgramRun::Input::bytes;
+    program.input = ProgramRun::Input::BYTES;
     program.inputBytes = "k";
     PipeRun run(program);
     ASSERT_TRUE(run.started());
-    if (c.point == Point::mixing) {
+    if (c.point == Point::MIXING) {
       ASSERT_TRUE(run.waitUntil([&] { return run.unreadInput() == 0; }));
     } else {
       ASSERT_TRUE(

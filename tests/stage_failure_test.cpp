@@ -11,16 +11,17 @@
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
-#include "support/sound_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
+using test_support::BANNER;
 using test_support::Bytes;
 using test_support::chunk;
 using test_support::ewsFile;
 using test_support::fmtChunk;
-using test_support::kBanner;
 using test_support::le16s;
 using test_support::parmChunk;
 using test_support::progressLines;
@@ -29,16 +30,16 @@ using test_support::TemporaryDirectory;
 using test_support::text;
 using test_support::wavFile;
 
-const std::vector<int16_t> kSource = test_support::noiseSamples(500);
+const std::vector<int16_t> SOURCE = test_support::noiseSamples(500);
 
 // Two evenly spaced passes into 64 cells: the intermediate file such a run leaves is known.
-const std::vector<std::string> kOptions = {"/R", "/T=2", "/S=64"};
+const std::vector<std::string> OPTIONS = {"/R", "/T=2", "/S=64"};
 
 // What a run prints up to the finish stage.
-const std::string kMixed = "  Reading IN.WAV\n" + progressLines(2) + "  Normalizing gain\n";
+const std::string MIXED = "  Reading IN.WAV\n" + progressLines(2) + "  Normalizing gain\n";
 
 RunResult run(const TemporaryDirectory& dir, const std::string& from, const std::string& to,
-              std::vector<std::string> options = kOptions) {
+              std::vector<std::string> options = OPTIONS) {
   std::vector<std::string> arguments = {from, to};
   arguments.insert(arguments.end(), options.begin(), options.end());
   return runProgram(test_support::loopmixIn(dir, arguments));
@@ -68,10 +69,10 @@ TEST(StageFailure, SourceCannotBeOpened) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
-    for (const std::string& name : c.files) dir.writeFile(name, test_support::monoWav(kSource));
+    for (const std::string& name : c.files) dir.writeFile(name, test_support::monoWav(SOURCE));
     std::vector<std::string> before = dir.entries();
     RunResult result = run(dir, c.from, "out.wav");
-    EXPECT_EQ(result.output, kBanner + c.message);
+    EXPECT_EQ(result.output, BANNER + c.message);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.entries(), before);
   }
@@ -106,7 +107,7 @@ TEST(StageFailure, SourceWithoutSound) {
     dir.writeFile(c.name, text(c.bytes));
     std::string shown = c.name == "in.ews" ? "IN.EWS" : "IN.WAV";
     RunResult result = run(dir, c.name, "out.wav");
-    EXPECT_EQ(result.output, kBanner + "  Reading " + shown + "\nNo sound data in " + shown + "\n");
+    EXPECT_EQ(result.output, BANNER + "  Reading " + shown + "\nNo sound data in " + shown + "\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{c.name});
   }
@@ -115,7 +116,7 @@ TEST(StageFailure, SourceWithoutSound) {
   dir.writeFile("in.wav", text(cases[3].bytes));
   RunResult result = run(dir, "in.wav", "out.wav", {"/M"});
   EXPECT_EQ(test_support::maskMemoryLines(result.output),
-            kBanner + "<memory>\n  Reading IN.WAV\nNo sound data in IN.WAV\n");
+            BANNER + "<memory>\n  Reading IN.WAV\nNo sound data in IN.WAV\n");
 }
 
 // The destination is created only once the loop is in TEMP.TAP, which stays for a later look:
@@ -132,15 +133,15 @@ TEST(StageFailure, DestinationCannotBeCreated) {
       {"a directory", {"OUT.WAV"}, "out.wav", "Unable to open OUT.WAV\n"},
       {"a directory in small letters", {"out.ews"}, "out.ews", "Unable to open OUT.EWS\n"},
   };
-  std::string tape = test_support::referenceTape(
-      test_support::referenceCells(kSource, test_support::LoopSettings{2, 64, false, true, 0}));
+  std::string tape = text(test_support::tapeFile(
+      test_support::referenceCells(SOURCE, test_support::LoopSettings{2, 64, false, true, 0})));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
-    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    dir.writeFile("in.wav", test_support::monoWav(SOURCE));
     RunResult result = run(dir, "in.wav", c.to);
-    EXPECT_EQ(result.output, kBanner + kMixed + c.message);
+    EXPECT_EQ(result.output, BANNER + MIXED + c.message);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_TRUE(dir.readFile("TEMP.TAP") == tape);
     std::vector<std::string> expected = c.directories;
@@ -168,7 +169,7 @@ TEST(StageFailure, TemporaryFileThatIsNotAPlainFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    dir.writeFile("in.wav", test_support::monoWav(SOURCE));
     if (c.target.empty()) {
       dir.makeDirectory("TEMP.TAP");
     } else {
@@ -176,7 +177,7 @@ TEST(StageFailure, TemporaryFileThatIsNotAPlainFile) {
       std::filesystem::create_symlink(c.target, dir.pathOf(c.link));
     }
     RunResult result = run(dir, "in.wav", "out.wav");
-    EXPECT_EQ(result.output, kBanner + kMixed + "Unable to open temporary file");
+    EXPECT_EQ(result.output, BANNER + MIXED + "Unable to open temporary file");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_FALSE(dir.exists("OUT.WAV"));
     if (c.target.empty()) continue;

@@ -8,11 +8,13 @@
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
-using test_support::kBanner;
+using test_support::BANNER;
 using test_support::LoopSettings;
 using test_support::monoWav;
 using test_support::progressLines;
@@ -38,7 +40,7 @@ TEST(WholeRun, MemoryLinesAtTheirThreePoints) {
   dir.writeFile("in.wav", monoWav(test_support::noiseSamples(500)));
   RunResult result = run(dir, {"in.wav", "out.wav", "/T=1000", "/S=64", "/M"});
   EXPECT_EQ(test_support::maskMemoryLines(result.output),
-            kBanner + "<memory>\n  Reading IN.WAV\n<memory>\n" +
+            BANNER + "<memory>\n  Reading IN.WAV\n<memory>\n" +
                 "  Creating mix buffer\n<memory>\n" + progressLines(1000) +
                 "  Normalizing gain\n  Writing OUT.WAV\n");
   EXPECT_EQ(result.exitStatus, 0);
@@ -61,6 +63,17 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
       {"a loop of one sample", 40, {"/R", "/T=2", "/S=1"}, {2, 1, false, true, 0}},
       {"random offsets", 900, {"/T=25", "/S=333"}, {25, 333, true, true, 1000}},
       {"random offsets, all adding", 900, {"/T=6", "/Z", "/S=128"}, {6, 128, true, false, 1000}},
+      // Sizes that share factors with 65535: a word / 65535 times the size is often a whole number
+      // exactly, which the extended format's rounded product lands just below or on, and the
+      // truncation then decides the offset. Every processor must take the same side.
+      {"random offsets into 4369 cells",
+       1000,
+       {"/T=300", "/S=4369"},
+       {300, 4369, true, true, 1000}},
+      {"random offsets into 196605 cells",
+       1000,
+       {"/T=200", "/S=196605"},
+       {200, 196605, true, true, 1000}},
       // 65534 * 65600 passes 2^32: the even offsets wrap and are no longer evenly spaced.
       {"offsets whose product wraps",
        10,
@@ -79,7 +92,7 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
     std::optional<std::string> written = dir.readFile("LOOP.WAV");
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(*written ==
-                test_support::referenceWav(test_support::referenceLoop(source, c.settings), 22321));
+                test_support::monoWav(test_support::referenceLoop(source, c.settings), 22321));
     EXPECT_FALSE(dir.exists("TEMP.TAP"));
   }
 }

@@ -11,19 +11,20 @@
 #include "support/program_run.h"
 #include "support/reference_loop.h"
 #include "support/run_fixtures.h"
-#include "support/sound_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
 
 namespace {
 
-using test_support::kBanner;
+using test_support::BANNER;
 using test_support::maskMemoryLines;
 using test_support::ProgramRun;
 using test_support::progressLines;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
-const std::vector<int16_t> kSource = test_support::noiseSamples(500);
+const std::vector<int16_t> SOURCE = test_support::noiseSamples(500);
 
 // With /S=10, TEMP.TAP is 48 bytes, a WAV loop 66 and an EWS loop 324; with /S=64, TEMP.TAP is
 // 264 bytes. The limits below lie between.
@@ -44,14 +45,14 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    dir.writeFile("in.wav", test_support::monoWav(SOURCE));
     std::string earlier = c.to == "out.wav" ? "OUT.WAV" : "OUT.EWS";
     dir.writeFile(earlier, "the loop of an earlier run");
     ProgramRun program = test_support::loopmixIn(dir, {"in.wav", c.to, "/R", "/T=2", c.size});
     program.fileSizeLimit = c.limit;
     RunResult result = runProgram(program);
     EXPECT_EQ(result.output,
-              kBanner + "  Reading IN.WAV\n" + progressLines(2) + "  Normalizing gain\n" + c.end);
+              BANNER + "  Reading IN.WAV\n" + progressLines(2) + "  Normalizing gain\n" + c.end);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.readFile(earlier), "the loop of an earlier run");
     // No temporary file of the destination is left; TEMP.TAP stays, even partly written.
@@ -60,40 +61,41 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
   }
   // A destination that fails leaves TEMP.TAP whole.
   TemporaryDirectory dir;
-  dir.writeFile("in.wav", test_support::monoWav(kSource));
+  dir.writeFile("in.wav", test_support::monoWav(SOURCE));
   ProgramRun program = test_support::loopmixIn(dir, {"in.wav", "out.wav", "/R", "/T=2", "/S=10"});
   program.fileSizeLimit = 56;
   ASSERT_EQ(runProgram(program).exitStatus, 1);
   EXPECT_TRUE(dir.readFile("TEMP.TAP") ==
-              test_support::referenceTape(test_support::referenceCells(
-                  kSource, test_support::LoopSettings{2, 10, false, true, 0})));
+              test_support::text(test_support::tapeFile(test_support::referenceCells(
+                  SOURCE, test_support::LoopSettings{2, 10, false, true, 0}))));
 }
 
 // A shell's `ulimit -f` leaves SIGXFSZ at its default, which would end the program at the write
 // that crosses the limit; the program ignores it, so the failed write is reported as any other.
 TEST(WriteFailure, FileSizeLimitOfTheShell) {
   TemporaryDirectory dir;
-  dir.writeFile("in.wav", test_support::monoWav(kSource));
+  dir.writeFile("in.wav", test_support::monoWav(SOURCE));
   ProgramRun program = test_support::loopmixIn(dir, {});
   program.program = "/bin/sh";
+  program.launcher.clear();
   // One block of 512 bytes (or 1 KiB) is less than the 40968 bytes of TEMP.TAP for 10240 cells.
-  program.arguments = {"-c", std::string("ulimit -f 1 && exec '") + test_support::kLoopmixBinary +
-                                 "' in.wav out.wav /R /T=2"};
+  program.arguments = {"-c", "ulimit -f 1 && exec " + test_support::programCommandLine() +
+                                 " in.wav out.wav /R /T=2"};
   RunResult result = runProgram(program);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.output, kBanner + "  Reading IN.WAV\n" + progressLines(2) +
+  EXPECT_EQ(result.output, BANNER + "  Reading IN.WAV\n" + progressLines(2) +
                                "  Normalizing gain\nUnable to write TEMP.TAP\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"TEMP.TAP", "in.wav"}));
 }
 
 // The program itself needs a few MiB; 64 MiB leave room for that and a small run, but not for
 // 128 MiB of samples or cells.
-constexpr uint64_t kAddressSpace = uint64_t{64} << 20;
+constexpr uint64_t ADDRESS_SPACE = uint64_t{64} << 20;
 
 ProgramRun limitedRun(const TemporaryDirectory& dir, std::vector<std::string> arguments) {
   ProgramRun program = test_support::loopmixIn(dir, std::move(arguments));
-  program.addressSpaceLimit = kAddressSpace;
+  program.addressSpaceLimit = ADDRESS_SPACE;
   return program;
 }
 
@@ -109,13 +111,16 @@ void writeSparseWav(const TemporaryDirectory& dir, const std::string& name, uint
 }
 
 TEST(WriteFailure, MemoryThatCannotBeHad) {
+  if (!test_support::addressSpaceLimitUnfit().empty()) {
+    GTEST_SKIP() << test_support::addressSpaceLimitUnfit();
+  }
   {
     // Address-space limits do not work with every build (a sanitizer reserves terabytes).
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    dir.writeFile("in.wav", test_support::monoWav(SOURCE));
     RunResult probe = runProgram(limitedRun(dir, {"in.wav", "out.wav", "/T=2", "/S=64"}));
     if (probe.exitStatus != 0) {
-      GTEST_SKIP() << "loopmix does not run within a " << (kAddressSpace >> 20)
+      GTEST_SKIP() << "loopmix does not run within a " << (ADDRESS_SPACE >> 20)
                    << " MiB address space (a sanitizer build?): " << probe.output << probe.errors;
     }
   }
@@ -136,11 +141,11 @@ TEST(WriteFailure, MemoryThatCannotBeHad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
-    dir.writeFile("in.wav", test_support::monoWav(kSource));
+    dir.writeFile("in.wav", test_support::monoWav(SOURCE));
     if (c.arguments[0] == "big.wav") writeSparseWav(dir, "big.wav", 64u << 20);
     std::vector<std::string> before = dir.entries();
     RunResult result = runProgram(limitedRun(dir, c.arguments));
-    EXPECT_EQ(maskMemoryLines(result.output), kBanner + c.output + "Insufficient memory\n");
+    EXPECT_EQ(maskMemoryLines(result.output), BANNER + c.output + "Insufficient memory\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.entries(), before);
   }

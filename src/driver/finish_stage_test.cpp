@@ -11,11 +11,9 @@
 #include "driver/run_objects.h"
 #include "driver/run_options.h"
 #include "platform/console.h"
-#include "support/file_bytes.h"
 #include "support/forked_child.h"
-#include "support/reference_loop.h"
-#include "support/sound_fixtures.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
 
 namespace {
 
@@ -84,7 +82,7 @@ TEST(FinishStageTest, IntermediateFiles) {
                 c.tape ? std::vector<std::string>{"TEMP.TAP"} : std::vector<std::string>{});
     } else {
       EXPECT_EQ(finished.exitCode, 0);
-      EXPECT_TRUE(dir.readFile("OUT.WAV") == test_support::referenceWav(c.loop, 29762));
+      EXPECT_TRUE(dir.readFile("OUT.WAV") == test_support::monoWav(c.loop, 29762));
     }
   }
 }

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST(EwsReader, RejectsAWrongHeaderAndLeavesTheSample) {
 }
 
 class EwsWalk : public testing::TestWithParam<Source> {};
-INSTANTIATE_TEST_SUITE_P(FileAndPipe, EwsWalk, testing::Values(Source::kFile, Source::kPipe),
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, EwsWalk, testing::Values(Source::SIZED_FILE, Source::PIPE),
                          sourceName);
 
 // Each file is read into a sample that held {5, 6}.

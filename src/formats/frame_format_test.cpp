@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "support/file_bytes.h"
+#include "support/sound_bytes.h"
 
 namespace {
 

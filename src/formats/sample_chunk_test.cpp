@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/worker_pool.h"
-
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ constexpr FrameFormat STEREO_16{SampleEncoding::SIGNED_16, 2};
 // Every rule holds alike for a file, whose size is known, and for a pipe, whose size is not.
 class SampleChunk : public testing::TestWithParam<Source> {};
 
-INSTANTIATE_TEST_SUITE_P(FileAndPipe, SampleChunk, testing::Values(Source::kFile, Source::kPipe),
-                         sourceName);
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, SampleChunk,
+                         testing::Values(Source::SIZED_FILE, Source::PIPE), sourceName);
 
 TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
   struct Case {
@@ -59,7 +59,7 @@ TEST_P(SampleChunk, ReadsTheChunksWholeFramesAndNothingAfterThem) {
     ChunkRead read = readSampleChunk(sample, *stream, c.length, MONO_16);
     EXPECT_EQ(read.frames, c.samples.size());
     EXPECT_EQ(samplesOf(sample), c.samples);
-    EXPECT_EQ(read.bytesRead, GetParam() == Source::kFile ? c.bytesRead : c.bytesReadFromPipe);
+    EXPECT_EQ(read.bytesRead, GetParam() == Source::SIZED_FILE ? c.bytesRead : c.bytesReadFromPipe);
     EXPECT_EQ(stream->position(), read.bytesRead);
   }
 }
@@ -174,11 +174,11 @@ TEST(SampleChunkWithThreads, ReadsAsTheCallingThreadAloneDoes) {
         b = static_cast<uint8_t>(state >> 24);
       }
       WaveSample alone;
-      auto aloneStream = streamOf(bytes, Source::kFile);
+      auto aloneStream = streamOf(bytes, Source::SIZED_FILE);
       ChunkRead aloneRead = readSampleChunk(alone, *aloneStream, 0xFFFFFFFF, format, 1);
       platform::WorkerPool pool(4);
       WaveSample shared;
-      auto sharedStream = streamOf(bytes, Source::kFile);
+      auto sharedStream = streamOf(bytes, Source::SIZED_FILE);
       ChunkRead sharedRead = readSampleChunk(shared, *sharedStream, 0xFFFFFFFF, format, 1, &pool);
       EXPECT_EQ(sharedRead.frames, frames);
       EXPECT_EQ(sharedRead.frames, aloneRead.frames);

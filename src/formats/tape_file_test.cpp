@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(TapeRoundTrip, TheDefaultLoopOf10240Cells) {
 
 class TapeOfAnyLength : public testing::TestWithParam<Source> {};
 INSTANTIATE_TEST_SUITE_P(FileAndPipe, TapeOfAnyLength,
-                         testing::Values(Source::kFile, Source::kPipe), sourceName);
+                         testing::Values(Source::SIZED_FILE, Source::PIPE), sourceName);
 
 TEST_P(TapeOfAnyLength, TellsAWrongOrShortFileAndInventsNothing) {
   const Bytes good = tapeFile({0x10000, 0x20000, 0x30000});

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "formats/wav_file.h"
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/scratch_space.h"
+#include "support/sound_bytes.h"
 #include "support/sound_peers.h"
-#include "support/temporary_directory.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ std::vector<int16_t> averaged(const PeerSound& sound) {
     int32_t sum = 0;
     for (size_t c = 0; c < channels; ++c) {
       const int32_t value = sound.frames[at + c];
-      sum += sound.encoding == PeerEncoding::kUnsigned8 ? value / 256 : value;
+      sum += sound.encoding == PeerEncoding::UNSIGNED_8 ? value / 256 : value;
     }
     int32_t average = sum / static_cast<int32_t>(channels);
-    if (sound.encoding == PeerEncoding::kUnsigned8) average *= 256;
+    if (sound.encoding == PeerEncoding::UNSIGNED_8) average *= 256;
     samples.push_back(static_cast<int16_t>(average));
   }
   return samples;
@@ -70,11 +71,18 @@ struct SoxCase {
   }
 };
 
+// How a test's listing shows the case (the default would dump the struct's bytes, padding and
+// all).
+void PrintTo(const SoxCase& c, std::ostream* out) {
+  *out << c.bits << "-bit " << c.channels << "-channel " << c.rate << " Hz"
+       << (c.forcePcmTag ? ", plain PCM tag" : "");
+}
+
 class WavFromSox : public testing::TestWithParam<SoxCase> {
  protected:
   void SetUp() override {
-    if (!test_support::soxAvailable()) GTEST_SKIP() << test_support::kSoxMissing;
-    if (!test_support::libsndfileAvailable()) GTEST_SKIP() << test_support::kLibsndfileMissing;
+    if (!test_support::soxAvailable()) GTEST_SKIP() << test_support::SOX_MISSING;
+    if (!test_support::libsndfileAvailable()) GTEST_SKIP() << test_support::LIBSNDFILE_MISSING;
   }
 
   // The samples that libsndfile decodes from the file that sox makes, averaged by our rule.
@@ -86,7 +94,7 @@ class WavFromSox : public testing::TestWithParam<SoxCase> {
     EXPECT_TRUE(peer.opened);
     EXPECT_EQ(peer.channels, c.channels);
     EXPECT_EQ(peer.sampleRate, c.rate);
-    EXPECT_EQ(peer.encoding, c.bits == 8 ? PeerEncoding::kUnsigned8 : PeerEncoding::kSigned16);
+    EXPECT_EQ(peer.encoding, c.bits == 8 ? PeerEncoding::UNSIGNED_8 : PeerEncoding::SIGNED_16);
     EXPECT_EQ(peer.frames.size(), 70000u * static_cast<unsigned>(c.channels));
     return averaged(peer);
   }
@@ -109,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Sox, WavFromSox,
 TEST_P(WavFromSox, ReadsTheSamplesLibsndfileDecodesAveraged) {
   const std::vector<int16_t> expected = expectedSamples();
   WaveSample sample;
-  auto stream = test_support::streamOf(test_support::readFileBytes(files_.pathOf("made.wav")));
+  auto stream = test_support::streamOf(
+      test_support::readFileBytes(files_.pathOf("made.wav")).value_or(Bytes()));
   EXPECT_EQ(readWav(sample, *stream), 1);
   EXPECT_EQ(samplesOf(sample), expected);
   EXPECT_EQ(sample.parameters.words[PARAM_SAMPLE_PERIOD], periodWordOf(GetParam().rate));
@@ -119,14 +128,14 @@ TEST_P(WavFromSox, ReadsTheSameFromAPipeWithAStreamedLength) {
   const std::vector<int16_t> expected = expectedSamples();
   const std::string path = files_.pathOf("piped.wav");
   ASSERT_TRUE(test_support::runSoxIntoPipe(GetParam().arguments("-"), path));
-  const Bytes file = test_support::readFileBytes(path);
+  const Bytes file = test_support::readFileBytes(path).value_or(Bytes());
   ASSERT_GT(file.size(), 44u);
   // The data length that sox puts in a header it cannot come back to runs past the end.
   const uint32_t dataLength = static_cast<uint32_t>(file[40] | (file[41] << 8) | (file[42] << 16)) |
                               (static_cast<uint32_t>(file[43]) << 24);
   EXPECT_GT(dataLength, file.size());
   WaveSample sample;
-  auto stream = test_support::streamOf(file, test_support::Source::kPipe);
+  auto stream = test_support::streamOf(file, test_support::Source::PIPE);
   EXPECT_EQ(readWav(sample, *stream), 1);
   EXPECT_EQ(samplesOf(sample), expected);
 }
@@ -137,7 +146,7 @@ class WavPeers : public testing::Test {
 };
 
 TEST_F(WavPeers, RefusesWhatSoxWritesAsExtensibleOrOf24Bits) {
-  if (!test_support::soxAvailable()) GTEST_SKIP() << test_support::kSoxMissing;
+  if (!test_support::soxAvailable()) GTEST_SKIP() << test_support::SOX_MISSING;
   const struct {
     const char* what;
     std::string arguments;
@@ -152,7 +161,7 @@ TEST_F(WavPeers, RefusesWhatSoxWritesAsExtensibleOrOf24Bits) {
     const std::string path = files_.pathOf("refused.wav");
     ASSERT_TRUE(test_support::runSox("-D -R -n -r 44100 " + c.arguments + " " + path +
                                      " synth 0.1 sine 440"));
-    const Bytes file = test_support::readFileBytes(path);
+    const Bytes file = test_support::readFileBytes(path).value_or(Bytes());
     ASSERT_GT(file.size(), 22u);
     EXPECT_EQ(file[20] | (file[21] << 8), c.extensible ? 0xFFFE : 1);  // the format tag
     WaveSample sample;
@@ -164,7 +173,7 @@ TEST_F(WavPeers, RefusesWhatSoxWritesAsExtensibleOrOf24Bits) {
 }
 
 TEST_F(WavPeers, LibsndfileOpensOurFilesAsMono16BitPcm) {
-  if (!test_support::libsndfileAvailable()) GTEST_SKIP() << test_support::kLibsndfileMissing;
+  if (!test_support::libsndfileAvailable()) GTEST_SKIP() << test_support::LIBSNDFILE_MISSING;
   const struct {
     uint16_t periodWord;
     int rate;
@@ -188,7 +197,7 @@ TEST_F(WavPeers, LibsndfileOpensOurFilesAsMono16BitPcm) {
     const PeerSound peer = test_support::decodeWithLibsndfile(path);
     ASSERT_TRUE(peer.opened);
     EXPECT_TRUE(peer.wav);
-    EXPECT_EQ(peer.encoding, PeerEncoding::kSigned16);
+    EXPECT_EQ(peer.encoding, PeerEncoding::SIGNED_16);
     EXPECT_EQ(peer.channels, 1);
     EXPECT_EQ(peer.sampleRate, c.rate);
     EXPECT_EQ(peer.frames, samplesOf(sample));

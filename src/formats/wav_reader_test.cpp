@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
-#include "support/sound_fixtures.h"
+#include "support/sound_bytes.h"
+#include "support/sound_samples.h"
+#include "support/sound_streams.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ using test_support::wavFile;
 constexpr uint16_t DEFAULT_PERIOD_WORD = 0x1500;
 
 class WavWalk : public testing::TestWithParam<Source> {};
-INSTANTIATE_TEST_SUITE_P(FileAndPipe, WavWalk, testing::Values(Source::kFile, Source::kPipe),
+INSTANTIATE_TEST_SUITE_P(FileAndPipe, WavWalk, testing::Values(Source::SIZED_FILE, Source::PIPE),
                          sourceName);
 
 struct WalkCase {

@@ -9,10 +9,28 @@
 #include "mix/kernel_settings.h"
 #include "mix/mix_test_support.h"
 #include "platform/worker_pool.h"
+#include "support/sound_samples.h"
 
 namespace {
 
-using mix_test::TestPass;
+// One pass of a mix as the stage would run it.
+struct TestPass {
+  uint32_t offset;
+  bool add;
+};
+
+// The reference: the literal passes, in order.
+inline void mixLiterally(MixBuffer& buffer, const WaveSample& source,
+                         const std::vector<TestPass>& passes) {
+  for (const TestPass& pass : passes) {
+    buffer.position = pass.offset;
+    if (pass.add) {
+      buffer.addPass(source);
+    } else {
+      buffer.subtractPass(source);
+    }
+  }
+}
 
 enum class Offsets { RANDOM, SPACED, ONE };
 enum class Signs { ADD, ALTERNATE, RANDOM };
@@ -121,16 +139,16 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
     std::mt19937 random(c.size * 7919u + c.passCount);
     WaveSample source;
     if (c.constant != 0) {
-      mix_test::setSamples(source, std::vector<int16_t>(c.sampleCount, c.constant));
+      test_support::setSamples(source, std::vector<int16_t>(c.sampleCount, c.constant));
     } else {
-      mix_test::setSamples(source, mix_test::randomSamples(random, c.sampleCount, 32768));
+      test_support::setSamples(source, mix_test::randomSamples(random, c.sampleCount, 32768));
     }
     std::vector<TestPass> passes = passesFor(c, random);
     std::vector<int32_t> start = startingCells(c, random);
 
     MixBuffer literal(c.size);
     mix_test::setCells(literal, start);
-    mix_test::mixLiterally(literal, source, passes);
+    mixLiterally(literal, source, passes);
 
     for (const Dispatch& d : DISPATCHES) {
       platform::WorkerPool pool(d.threads);
@@ -177,7 +195,7 @@ TEST(ApplyMixPlanTest, LongWorkReportsItsProgressToTheEnd) {
   const uint32_t size = 8192;
   std::mt19937 random(17);
   WaveSample source;
-  mix_test::setSamples(source, mix_test::randomSamples(random, size, 32768));
+  test_support::setSamples(source, mix_test::randomSamples(random, size, 32768));
   // Thousands of offsets of 8192 cells each: several times CHECKPOINT_WORK additions by runs.
   std::vector<TestPass> passes;
   for (int pass = 0; pass < 20000; ++pass) {
@@ -221,7 +239,7 @@ TEST(ApplyMixPlanTest, AnEmptyPlanLeavesTheBufferAlone) {
   mix_test::setCells(buffer, {1, 2, 3, 4});
   buffer.position = 3;
   WaveSample source;
-  mix_test::setSamples(source, {5, 6});
+  test_support::setSamples(source, {5, 6});
   MixPlan plan(10);
   applyMixPlan(plan, source, buffer);
   EXPECT_EQ(mix_test::cellsOf(buffer), (std::vector<int32_t>{1, 2, 3, 4}));
@@ -233,7 +251,7 @@ TEST(ApplyMixPlanTest, CancellingPassesMoveOnlyThePosition) {
   MixBuffer buffer(4);
   mix_test::setCells(buffer, {1, 2, 3, 4});
   WaveSample source;
-  mix_test::setSamples(source, {5, 6, 7});
+  test_support::setSamples(source, {5, 6, 7});
   MixPlan plan(2);
   plan.recordAdd(2);
   plan.recordSubtract(2);

@@ -37,7 +37,7 @@ const ShapeCase CASES[] = {
     {"no passes", 10, 10, {}, false, 0, 0},
 };
 
-TEST(ConvolutionShapeTest, Table) {
+TEST(ConvolutionShapeTest, TakesTheTransformOnlyWithinItsExactRangeAndMemory) {
   for (const ShapeCase& c : CASES) {
     ConvolutionShape shape = convolutionShape(
         c.entries.data(), static_cast<uint32_t>(c.entries.size()), c.sampleCount, c.size);

@@ -142,6 +142,13 @@ uint64_t wholePart(ExtendedReal value) {
   return value.mantissa >> -value.exponent;
 }
 
+uint32_t randomOffset(uint16_t word, uint32_t size) {
+  uint64_t product = uint64_t{size} * word;
+  uint64_t whole = product / 65535;
+  if (product - whole * 65535 != 0) return static_cast<uint32_t>(whole);
+  return static_cast<uint32_t>(wholePart(extendedProduct(wordFraction(word), size)));
+}
+
 float toSingle(ExtendedReal value) {
   if (value.mantissa == 0) return 0.0f;
   // The top 24 bits, rounded by the 40 below them; a carry out of the top gives 2^24, which a

@@ -35,6 +35,13 @@ ExtendedReal extendedDifference(float minuend, double subtrahend);
 // The whole part, truncated toward zero; the value must be below 2^64.
 uint64_t wholePart(ExtendedReal value);
 
+// The whole part of size * (word / 65535), each step in extended precision as above: the random
+// offset of a pass. Once per pass, so it takes the way without rounding where it may: the exact
+// product is q + r / 65535, and when r is not 0 it lies at least 1 / 65535 from a whole number,
+// far more than the two roundings can move it (below 2^-31 for a size below 2^32), so its whole
+// part is q. Only a whole product (r = 0) needs the rounded steps, which may land just below it.
+uint32_t randomOffset(uint16_t word, uint32_t size);
+
 // Rounded to single precision, to nearest, ties to even (the value must lie in float's normal
 // range, or be 0).
 float toSingle(ExtendedReal value);

@@ -75,6 +75,24 @@ TEST(ExtendedRealTest, RandomOffsetsEqualTheExtendedFormatForEveryWord) {
       uint32_t expected = static_cast<uint32_t>(static_cast<long double>(size) * reference);
       ASSERT_EQ(wholePart(extendedProduct(fraction, size)), expected)
           << "word " << word << ", size " << size;
+      ASSERT_EQ(randomOffset(static_cast<uint16_t>(word), size), expected)
+          << "word " << word << ", size " << size;
+    }
+  }
+}
+
+// The quick way to a random offset takes the rounded steps' result on every processor: every word
+// against sizes of all kinds, those that share factors with 65535 (whose products are often whole)
+// among them.
+TEST(ExtendedRealTest, RandomOffsetsTakeTheRoundedStepsWhole) {
+  const uint32_t sizes[] = {1,     2,     3,      5,      17,       257,        4369,       10240,
+                            65535, 65536, 196605, 441000, 16777216, 1073741823, 4294967295u};
+  for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+    ExtendedReal fraction = wordFraction(static_cast<uint16_t>(word));
+    for (uint32_t size : sizes) {
+      ASSERT_EQ(randomOffset(static_cast<uint16_t>(word), size),
+                wholePart(extendedProduct(fraction, size)))
+          << "word " << word << ", size " << size;
     }
   }
 }

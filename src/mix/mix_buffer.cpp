@@ -14,8 +14,9 @@ MixBuffer::MixBuffer(uint32_t cellCount)
 MixBuffer::~MixBuffer() { platform::releaseBlock(cells); }
 
 void MixBuffer::chooseRandomStart() {
-  // The product is rounded to 64 bits and then truncated: it can round up to size itself.
-  position = static_cast<uint32_t>(wholePart(extendedProduct(r250NextFraction(), size)));
+  // One step of the generator, as r250NextFraction takes it, times size in extended precision and
+  // truncated; a fraction of 1.0 gives size itself.
+  position = randomOffset(r250NextWord(), size);
   if (position >= size) position = 0;
 }
 

@@ -2,19 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <vector>
 
 #include "mix/mix_test_support.h"
 #include "mix/r250.h"
+#include "support/scratch_space.h"
+#include "support/sound_samples.h"
 
 namespace {
 
 using mix_test::cellsOf;
 using mix_test::setCells;
-using mix_test::setSamples;
+using test_support::setSamples;
 
 TEST(MixBufferTest, ConstructionGivesZeroCellsAndSeedsTheGenerator) {
-  mix_test::PinnedClock clock("1");
+  test_support::ScopedEnvironment clock("SOURCE_DATE_EPOCH", std::string("1"));
   r250InitFromSeed(999);
   MixBuffer buffer(5);
   EXPECT_EQ(buffer.size, 5u);

@@ -7,8 +7,6 @@
 #include "mix/normalize_gain.h"
 #include "mix/pass_layer.h"
 #include "mix/pass_offsets.h"
-#include "mix/r250.h"
-#include "mix/random_start_table.h"
 #include "platform/console.h"
 
 namespace {
@@ -53,11 +51,6 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
   PassProgress progress(settings);
   PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress, settings.kernels);
   bool add = settings.addFirst;
-  // Many random passes look their starts up; the literal loop works each out as it comes.
-  const bool lookUp = settings.randomMixing && !settings.literalPasses &&
-                      settings.mixTimes >= RANDOM_START_TABLE_PASSES;
-  RandomStartTable starts(lookUp ? buffer.size : 0, settings.kernels);
-  const bool table = lookUp && starts.obtained();
   for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
     if (schedule == LayingSchedule::PASS_BY_PASS) {
       // The literal loop shows each pass's percentage as the pass begins.
@@ -65,11 +58,7 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
     } else {
       poll(settings);  // its percentage follows once the pass is laid in
     }
-    if (table) {
-      buffer.position = starts.startFor(r250NextWord());
-    } else {
-      choosePassOffset(buffer, settings.randomMixing, pass, settings.mixTimes);
-    }
+    choosePassOffset(buffer, settings.randomMixing, pass, settings.mixTimes);
     layer.lay(buffer.position, add);
     if (settings.zeroCorrection) add = !add;
   }

@@ -11,6 +11,8 @@
 #include "platform/console.h"
 #include "platform/worker_pool.h"
 #include "support/forked_child.h"
+#include "support/scratch_space.h"
+#include "support/sound_samples.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ std::string mixedInChild(const EngineCase& c, const std::vector<int16_t>& sample
     // The pool is made in the child: its threads would not come through the fork.
     platform::WorkerPool pool(threads);
     WaveSample source;
-    mix_test::setSamples(source, samples);
+    test_support::setSamples(source, samples);
     MixBuffer buffer(c.size);
     MixSettings settings;
     settings.mixTimes = c.mixTimes;
@@ -88,12 +90,11 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       {"laid in at once by transform", 2000, 10240, 30000, true, true, true},
       {"a transform of the four steps, long enough to share", 3000, 44100, 100000, false, true,
        true},
-      // From RANDOM_START_TABLE_PASSES random passes on, their starts are looked up.
-      {"random starts looked up", 20000, 1000, 1500, true, true, false},
+      {"many random passes", 20000, 1000, 1500, true, true, false},
       // Two primes would need more scratch than allowed: runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };
-  mix_test::PinnedClock clock("4242");
+  test_support::ScopedEnvironment clock("SOURCE_DATE_EPOCH", std::string("4242"));
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::mt19937 random(c.size + c.mixTimes);

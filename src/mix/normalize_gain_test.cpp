@@ -46,7 +46,7 @@ const GainCase CASES[] = {
     {"both sides, the smaller gain wins", {-1000, 3}, {-2147483647, 6442451}},
 };
 
-TEST(NormalizeGainTest, Table) {
+TEST(NormalizeGainTest, ScalesTheLargerExtremeJustBelowFullScale) {
   for (const GainCase& c : CASES) {
     MixBuffer buffer(static_cast<uint32_t>(c.before.size()));
     mix_test::setCells(buffer, c.before);

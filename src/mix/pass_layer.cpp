@@ -57,7 +57,7 @@ void PassLayer::applyRecorded() {
   // The plan's own steps, counted out over the passes it holds.
   class PassesLaid final : public Checkpoint {
    public:
-    PassesLaid(const PassLayer& layer) : layer_(layer) {}
+    explicit PassesLaid(const PassLayer& layer) : layer_(layer) {}
     void reached(uint64_t done, uint64_t total) override {
       uint64_t pending = layer_.recorded_ - layer_.laid_;
       uint64_t laid = layer_.laid_ + (total == 0 ? pending : pending * done / total);

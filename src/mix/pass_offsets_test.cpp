@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <vector>
 
-#include "mix/mix_test_support.h"
 #include "mix/r250.h"
+#include "support/scratch_space.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ TEST(PassOffsetsTest, EvenOffsetsSpreadThePassesOverTheLoop) {
 }
 
 TEST(PassOffsetsTest, RandomOffsetsComeFromTheGenerator) {
-  mix_test::PinnedClock clock("7");
+  test_support::ScopedEnvironment clock("SOURCE_DATE_EPOCH", std::string("7"));
   MixBuffer buffer(10240);  // seeds the generator from the clock
   r250InitFromSeed(7);
   std::vector<uint32_t> expected;

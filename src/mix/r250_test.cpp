@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <vector>
 
-#include "mix/mix_test_support.h"
+#include "support/scratch_space.h"
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST(R250Test, FractionIsTheWordOver65535InExtendedPrecision) {
 TEST(R250Test, ClockSeedUsesTheLowSixteenBits) {
   const char* const TIMES[] = {"1", "65537", "4295032833"};
   for (const char* time : TIMES) {
-    mix_test::PinnedClock clock(time);
+    test_support::ScopedEnvironment clock("SOURCE_DATE_EPOCH", std::string(time));
     r250Init();
     EXPECT_EQ(r250Index, 0) << time;
     EXPECT_EQ(r250NextWord(), 25577) << time;

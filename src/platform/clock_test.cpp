@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "support/scoped_environment.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {

@@ -31,7 +31,7 @@ const Case CASES[] = {
     {"\033[\x01", 2},   // not a final byte: the control character is a key of its own
 };
 
-TEST(EscapeSequenceTest, Table) {
+TEST(EscapeSequenceTest, ALoneEscapeIsTheKeyAndASequenceIsDroppedWhole) {
   for (const Case& c : CASES) {
     std::string bytes = c.waiting;
     SCOPED_TRACE(bytes.substr(1));

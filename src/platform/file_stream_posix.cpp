@@ -136,10 +136,20 @@ uint64_t FileStream::remaining() const {
   return position_ < size_ ? size_ - position_ : 0;
 }
 
+namespace {
+
+// What fsync answers for a file that has no disk to be forced to: a pipe, a terminal or a device
+// (Linux says EINVAL, macOS ENOTSUP), or a read-only file system. The data went where it goes.
+bool cannotSync(int error) {
+  return error == EINVAL || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
 bool FileStream::finish() {
   if (fd_ < 0) return false;
   bool ok = flushBuffer();
-  if (ok && syncOnFinish_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) ok = false;
+  if (ok && syncOnFinish_ && ::fsync(fd_) != 0 && !cannotSync(errno)) ok = false;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   if (!ok) failed_ = true;

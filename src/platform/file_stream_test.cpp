@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {
@@ -75,7 +75,7 @@ const LookupCase LOOKUP_CASES[] = {
     {"several matches, the first a directory", {"loop.wav"}, {"Loop.wav"}, "LOOP.WAV", "(none)"},
 };
 
-TEST(OpenForReadingTest, Table) {
+TEST(OpenForReadingTest, FindsFilesWithoutRegardToCaseButNeverADirectory) {
   for (const LookupCase& c : LOOKUP_CASES) {
     SCOPED_TRACE(c.comment);
     TemporaryDirectory dir;

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,10 +11,28 @@
 #include "platform/terminal_mode.h"
 #include "platform/termination.h"
 
+// macOS's poll() does not take devices (its manual says so under BUGS) and answers POLLNVAL for a
+// terminal, which would end the keyboard at the first look. There select() asks instead, as it
+// does in the portable build, so that this way is tested on Linux too. Nothing in a header tells
+// of the fault, so it goes by the system's name.
+#if defined(__APPLE__) || LOOPMIX_PORTABLE_POSIX
+#define LOOPMIX_KEYS_BY_SELECT 1
+#else
+#define LOOPMIX_KEYS_BY_SELECT 0
+#endif
+
 namespace platform {
 namespace {
 
 enum class Input { UNKNOWN, NONE, STREAM, TERMINAL };
+
+// What standard input holds for a read that must not wait.
+enum class Waiting {
+  NOTHING,        // no bytes yet, or no answer
+  BYTES,          // a read returns at once
+  BYTES_HUNG_UP,  // a read returns at once, and the other side has gone
+  ENDED,          // an error, a hangup without bytes, or no standard input
+};
 
 // Bytes read from standard input and not yet handed out as keys.
 struct KeyBuffer {
@@ -26,9 +45,42 @@ struct KeyBuffer {
 
 KeyBuffer keys;
 
+#if LOOPMIX_KEYS_BY_SELECT
+
+// select() tells no hangup apart: a terminal that hung up reads as ready, and its read fails or
+// returns nothing, as one in key mode does when no key is there.
+Waiting inputWaiting() {
+  int ready;
+  fd_set readable;
+  do {
+    FD_ZERO(&readable);
+    FD_SET(STDIN_FILENO, &readable);
+    struct timeval now = {};
+    ready = ::select(STDIN_FILENO + 1, &readable, nullptr, nullptr, &now);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) return errno == EBADF ? Waiting::ENDED : Waiting::NOTHING;
+  return ready > 0 ? Waiting::BYTES : Waiting::NOTHING;
+}
+
+#else
+
+Waiting inputWaiting() {
+  struct pollfd waiting = {STDIN_FILENO, POLLIN, 0};
+  int ready;
+  do {
+    ready = ::poll(&waiting, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return Waiting::NOTHING;
+  // POLLHUP without data, POLLERR, or POLLNVAL (no standard input)
+  if ((waiting.revents & POLLIN) == 0) return Waiting::ENDED;
+  return (waiting.revents & POLLHUP) != 0 ? Waiting::BYTES_HUNG_UP : Waiting::BYTES;
+}
+
+#endif  // LOOPMIX_KEYS_BY_SELECT
+
 // Reads what is waiting, without blocking, into the free space behind the buffered bytes. One
-// poll when nothing is waiting. On a terminal in key mode a read returns at once; on a pipe or a
-// file, one that poll reported ready does too.
+// look when nothing is waiting. On a terminal in key mode a read returns at once; on a pipe or a
+// file, one that was reported ready does too.
 void readWaiting() {
   if (keys.ended) return;
   if (keys.start == keys.end) keys.start = keys.end = 0;
@@ -38,14 +90,10 @@ void readWaiting() {
     keys.start = 0;
   }
   if (keys.end == sizeof(keys.bytes)) return;
-  struct pollfd waiting = {STDIN_FILENO, POLLIN, 0};
-  int ready;
-  do {
-    ready = ::poll(&waiting, 1, 0);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return;
-  if ((waiting.revents & POLLIN) == 0) {
-    keys.ended = true;  // POLLHUP without data, POLLERR, or POLLNVAL (no standard input)
+  Waiting waiting = inputWaiting();
+  if (waiting == Waiting::NOTHING) return;
+  if (waiting == Waiting::ENDED) {
+    keys.ended = true;
     return;
   }
   ssize_t got;
@@ -54,7 +102,7 @@ void readWaiting() {
   } while (got < 0 && errno == EINTR);
   if (got > 0) {
     keys.end += static_cast<size_t>(got);
-  } else if (got < 0 || keys.input == Input::STREAM || (waiting.revents & POLLHUP) != 0) {
+  } else if (got < 0 || keys.input == Input::STREAM || waiting == Waiting::BYTES_HUNG_UP) {
     keys.ended = true;  // a terminal in key mode also reads 0 bytes when there are none yet
   }
 }

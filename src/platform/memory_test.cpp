@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <type_traits>
@@ -13,6 +14,26 @@ namespace {
 
 // Machines with more than 4 GB free report the true amount.
 static_assert(std::is_same_v<decltype(freeMemoryBytes()), uint64_t>);
+
+constexpr uint32_t MEBIBYTE = 1 << 20;
+
+// The portable build counts the free memory as the systems without /proc do. It is built on
+// Linux, whose sysconf() counts the free pages, so there the figure must be known: 0 would be a
+// fallback that never answers. The Linux build reads /proc, which a sandbox may hide.
+constexpr bool FREE_MEMORY_ALWAYS_KNOWN = LOOPMIX_PORTABLE_POSIX;
+
+// All the memory the machine has, as the C library tells it apart from the program; 0 when it
+// does not.
+uint64_t physicalMemoryBytes() {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+#else
+  return 0;
+#endif
+}
 
 TEST(MemoryTest, BlocksAreZeroFilled) {
   constexpr uint32_t COUNT = 1 << 20;
@@ -44,11 +65,31 @@ TEST(MemoryTest, RequestsThatCannotBeHadAreNull) {
 
 TEST(MemoryTest, MoreThanIsFreeIsRefused) {
   uint64_t free = freeMemoryBytes();
-  if (free == 0) GTEST_SKIP() << "this machine does not tell its free memory";
+  if (free == 0 && !FREE_MEMORY_ALWAYS_KNOWN) {
+    GTEST_SKIP() << "this machine does not tell its free memory";
+  }
+  ASSERT_GT(free, 0u);
   // Twice what is free, in blocks of 1 MiB, so that the request is plainly beyond reach even if
   // some memory comes free meanwhile.
-  constexpr uint32_t MEBIBYTE = 1 << 20;
   uint64_t count = (free / MEBIBYTE) * 2 + 1;
+  ASSERT_LE(count, UINT32_MAX);
+  void* block = allocateZeroed(static_cast<uint32_t>(count), MEBIBYTE);
+  EXPECT_EQ(block, nullptr);
+  releaseBlock(block);
+}
+
+// What is free is never more than the machine has, and a block of twice that is refused, however
+// the free memory was counted.
+TEST(MemoryTest, FreeMemoryIsWithinWhatTheMachineHas) {
+  uint64_t free = freeMemoryBytes();
+  if (free == 0 && !FREE_MEMORY_ALWAYS_KNOWN) {
+    GTEST_SKIP() << "this machine does not tell its free memory";
+  }
+  uint64_t physical = physicalMemoryBytes();
+  if (physical == 0) GTEST_SKIP() << "this machine does not tell how much memory it has";
+  EXPECT_GT(free, 0u);
+  EXPECT_LE(free, physical);
+  uint64_t count = (physical / MEBIBYTE) * 2 + 1;
   ASSERT_LE(count, UINT32_MAX);
   void* block = allocateZeroed(static_cast<uint32_t>(count), MEBIBYTE);
   EXPECT_EQ(block, nullptr);

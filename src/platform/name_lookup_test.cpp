@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {
@@ -68,7 +68,7 @@ const LookupCase LOOKUP_CASES[] = {
     {"nothing", {}, {}, {}, "", ""},
 };
 
-TEST(ResolveCaseBlindTest, Table) {
+TEST(ResolveCaseBlindTest, UsesEachComponentAsWrittenOrTheEntryEqualWithoutCase) {
   for (const LookupCase& c : LOOKUP_CASES) {
     SCOPED_TRACE(c.comment);
     TemporaryDirectory dir;

@@ -35,7 +35,7 @@ const ScanCase CASES[] = {
     {"- 1", 65535, ScanResult::NO_NUMBER, 77},
 };
 
-TEST(ScanUnsignedTest, Table) {
+TEST(ScanUnsignedTest, ReadsBlanksASignAndDigitsAndTellsWhatDoesNotFit) {
   for (const ScanCase& c : CASES) {
     uint64_t value = 77;
     EXPECT_EQ(scanUnsigned(c.text, c.maximum, &value), c.result) << '"' << c.text << '"';

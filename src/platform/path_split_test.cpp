@@ -39,7 +39,7 @@ const SplitCase SPLIT_CASES[] = {
     {std::string(300, 'N') + ".WAV", {"", "", std::string(300, 'N'), ".WAV"}},  // no limit
 };
 
-TEST(SplitPathTest, Table) {
+TEST(SplitPathTest, CutsDriveDirectoryNameAndTheLastExtension) {
   for (const SplitCase& c : SPLIT_CASES) {
     SCOPED_TRACE(c.path);
     PathParts parts = splitPath(c.path);
@@ -57,7 +57,7 @@ TEST(SplitPathTest, MergeGivesTheSplitNameBack) {
   }
 }
 
-TEST(MergePathTest, Table) {
+TEST(MergePathTest, JoinsThePartsAddingOnlyTheSeparatorsTheyLack) {
   struct Case {
     const char* drive;
     const char* dir;

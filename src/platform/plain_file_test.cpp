@@ -11,7 +11,7 @@
 
 #include "platform/plain_file.h"
 #include "support/forked_child.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {

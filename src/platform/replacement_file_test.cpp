@@ -13,7 +13,7 @@
 
 #include "platform/replacement_file.h"
 #include "support/forked_child.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {

@@ -28,7 +28,7 @@ namespace platform {
 namespace {
 
 using test_support::ForkedChild;
-using test_support::kPatienceMs;
+using test_support::PATIENCE_MS;
 using test_support::Pipe;
 using test_support::readBytes;
 using test_support::writeBytes;
@@ -51,7 +51,7 @@ int keyboardJob(int commands, int reports) {
     std::string command = readBytes(commands, 1);
     if (command == "k") {
       struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-      ::poll(&input, 1, kPatienceMs);
+      ::poll(&input, 1, PATIENCE_MS);
       std::string keys = waitingKeys();
       writeBytes(reports, std::to_string(keys.size()) + ":" + keys);
     } else if (command == "e") {

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "support/scoped_environment.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {

@@ -13,14 +13,14 @@
 
 #include "platform/working_directory_lock.h"
 #include "support/forked_child.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace platform {
 namespace {
 
 using test_support::exitCode;
 using test_support::ForkedChild;
-using test_support::kPatienceMs;
+using test_support::PATIENCE_MS;
 using test_support::Pipe;
 using test_support::readBytes;
 using test_support::TemporaryDirectory;
@@ -40,7 +40,7 @@ bool heldByAnother(const std::string& directory) {
 // A run that does not wait at all reports into log, which ends the wait too.
 void awaitQueuedForLock(pid_t pid, int log) {
   std::string mark = " " + std::to_string(pid) + " ";
-  for (int waited = 0; waited < kPatienceMs; ++waited) {
+  for (int waited = 0; waited < PATIENCE_MS; ++waited) {
     std::ifstream locks("/proc/locks");
     if (!locks) return;
     for (std::string line; std::getline(locks, line);) {

@@ -14,7 +14,7 @@
 namespace test_support {
 
 // What the parent waits for at most, in milliseconds.
-inline constexpr int kPatienceMs = 30000;
+inline constexpr int PATIENCE_MS = 30000;
 
 // A pipe whose ends lie above the standard descriptors, so that a child that redirects or closes
 // those keeps them.
@@ -35,10 +35,13 @@ class Pipe {
   int write_ = -1;
 };
 
+// Closes fd unless it is -1 already, and makes it -1.
+void closeIfOpen(int* fd);
+
 // Writes all of bytes; false on failure.
 bool writeBytes(int fd, std::string_view bytes);
 
-// Reads count bytes, or fewer when the other end closes or nothing comes for kPatienceMs.
+// Reads count bytes, or fewer when the other end closes or nothing comes for PATIENCE_MS.
 std::string readBytes(int fd, size_t count);
 
 // A child running body; it ends with body's result as its exit status, unless body ends it some
@@ -54,7 +57,7 @@ class ForkedChild {
   pid_t pid() const { return pid_; }
 
   // The child's wait status (waitpid), once it has ended. A child still running after
-  // kPatienceMs is killed with SIGKILL.
+  // PATIENCE_MS is killed with SIGKILL.
   int wait();
 
  private:
@@ -62,6 +65,9 @@ class ForkedChild {
   bool reaped_ = false;
   int status_ = 0;
 };
+
+// Pauses between two looks of a bounded wait.
+void sleepMilliseconds(int milliseconds);
 
 // The exit status of a child that exited, or -1; the signal that ended it, or 0.
 int exitCode(int status);

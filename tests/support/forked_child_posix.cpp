@@ -21,17 +21,17 @@ int aboveStandard(int fd) {
   return moved;
 }
 
+}  // namespace
+
 void closeIfOpen(int* fd) {
   if (*fd >= 0) ::close(*fd);
   *fd = -1;
 }
 
-void sleepMilliseconds(long milliseconds) {
-  struct timespec pause = {0, milliseconds * 1000000};
+void sleepMilliseconds(int milliseconds) {
+  struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
   ::nanosleep(&pause, nullptr);
 }
-
-}  // namespace
 
 Pipe::Pipe() {
   int ends[2];
@@ -62,7 +62,7 @@ std::string readBytes(int fd, size_t count) {
   std::string got;
   while (got.size() < count) {
     struct pollfd ready = {fd, POLLIN, 0};
-    int polled = ::poll(&ready, 1, kPatienceMs);
+    int polled = ::poll(&ready, 1, PATIENCE_MS);
     if (polled < 0 && errno == EINTR) continue;
     if (polled <= 0) break;
     char buffer[256];
@@ -93,7 +93,7 @@ int ForkedChild::wait() {
   for (int waited = 0;; ++waited) {
     pid_t done = ::waitpid(pid_, &status_, WNOHANG);
     if (done == pid_ || (done < 0 && errno != EINTR)) break;
-    if (waited == kPatienceMs) {
+    if (waited == PATIENCE_MS) {
       std::fprintf(stderr, "child %d still running: killed\n", static_cast<int>(pid_));
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, &status_, 0);

@@ -1,10 +1,97 @@
 #include "support/reference_loop.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace test_support {
 namespace {
+
+// The few steps that the loop defines in the x87 extended format (a 64-bit mantissa, rounded to
+// nearest, ties to even), done here in plain 128-bit integers, so that the reference is the same
+// on every processor whatever its long double is, and owes nothing to the program's own way.
+__extension__ typedef unsigned __int128 Wide;
+
+struct Extended {
+  uint64_t mantissa;  // 64 bits, the top one set (or 0)
+  int exponent;       // value = mantissa * 2^exponent
+};
+
+// value * 2^exponent rounded to 64 bits; inexact: something nonzero lies below value's last bit
+// (value then has more than 64 bits).
+Extended toExtended(Wide value, int exponent, bool inexact) {
+  if (value == 0) return {0, 0};
+  while (value < (Wide{1} << 63)) {  // exact: only zeros come in
+    value <<= 1;
+    --exponent;
+  }
+  int dropped = 0;
+  Wide rest = 0;
+  while (value >= (Wide{1} << 64)) {
+    rest |= (value & 1) << dropped;
+    value >>= 1;
+    ++dropped;
+  }
+  Wide half = dropped == 0 ? 0 : Wide{1} << (dropped - 1);
+  bool up = dropped > 0 && (rest > half || (rest == half && (inexact || (value & 1) != 0)));
+  if (up && ++value == (Wide{1} << 64)) {
+    value >>= 1;
+    ++dropped;
+  }
+  return {static_cast<uint64_t>(value), exponent + dropped};
+}
+
+// numerator / denominator, both below 2^32: scaled by 2^96, the quotient has more than 64 bits, so
+// the rounding sees past the ones it keeps.
+Extended quotient(uint32_t numerator, uint32_t denominator) {
+  Wide scaled = Wide{numerator} << 96;
+  return toExtended(scaled / denominator, -96, scaled % denominator != 0);
+}
+
+Extended product(Extended a, uint64_t factor) {
+  return toExtended(Wide{a.mantissa} * factor, a.exponent, false);
+}
+
+uint64_t whole(Extended a) {
+  if (a.exponent >= 0) return a.mantissa << a.exponent;
+  return a.exponent <= -64 ? 0 : a.mantissa >> -a.exponent;
+}
+
+// A float or a double as an integer times a power of two, exactly.
+template <typename Real>
+Extended exact(Real value) {
+  int exponent = 0;
+  Real fraction = std::frexp(value, &exponent);
+  constexpr int digits = std::numeric_limits<Real>::digits;
+  return {static_cast<uint64_t>(std::ldexp(fraction, digits)), exponent - digits};
+}
+
+// a - b for a > b > 0, rounded to 64 bits.
+Extended difference(Extended a, Extended b) {
+  int exponent = std::min(a.exponent, b.exponent);
+  Wide wa = Wide{a.mantissa} << (a.exponent - exponent);
+  Wide wb = Wide{b.mantissa} << (b.exponent - exponent);
+  return toExtended(wa - wb, exponent, false);
+}
+
+// Rounded to single precision, ties to even.
+float single(Extended a) {
+  if (a.mantissa == 0) return 0.0f;
+  uint64_t top = a.mantissa >> 40;
+  uint64_t rest = a.mantissa & ((uint64_t{1} << 40) - 1);
+  if (rest > (uint64_t{1} << 39) || (rest == (uint64_t{1} << 39) && (top & 1) != 0)) ++top;
+  return std::ldexp(static_cast<float>(top), a.exponent + 40);
+}
+
+// cell * gain, truncated toward zero: exact in 64 bits (a 32-bit cell times 24 bits).
+int64_t scaledCell(int64_t cell, float gain) {
+  Extended g = exact(gain);
+  int64_t product = cell * static_cast<int64_t>(g.mantissa);
+  if (g.exponent >= 0) return product * (int64_t{1} << g.exponent);
+  int64_t magnitude = (product < 0 ? -product : product) >> -g.exponent;
+  return product < 0 ? -magnitude : magnitude;
+}
 
 // The random offsets: a 15-bit LCG fills a table of 250 words, then each word is the
 // exclusive-or of the words 250 and 147 before it.
@@ -38,30 +125,14 @@ class ReferenceRandom {
   std::vector<uint16_t> words_;
 };
 
-void putLittleEndian(std::string& bytes, uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-// The four words of a sample address: the byte offset 2 * index in 24 bits, its three bytes from
-// the most significant one down, each in the high byte of a word, then a zero word.
-void putAddress(std::vector<uint16_t>& words, size_t first, uint32_t index) {
-  uint32_t offset = (2 * index) & 0xFFFFFF;
-  words[first] = static_cast<uint16_t>((offset >> 16) << 8);
-  words[first + 1] = static_cast<uint16_t>(((offset >> 8) & 0xFF) << 8);
-  words[first + 2] = static_cast<uint16_t>((offset & 0xFF) << 8);
-  words[first + 3] = 0;
-}
-
-}  // namespace
-
+// The pass start offsets in order.
 std::vector<uint32_t> referenceOffsets(const LoopSettings& s) {
   std::vector<uint32_t> offsets;
   ReferenceRandom random(static_cast<uint16_t>(s.clockSeconds % 65536));
   for (uint32_t pass = 1; pass <= s.passes; ++pass) {
     uint64_t offset;
     if (s.random) {
-      long double fraction = random.next() / 65535.0L;
-      offset = static_cast<uint64_t>(fraction * s.size);
+      offset = whole(product(quotient(random.next(), 65535), s.size));
     } else {
       offset = static_cast<uint32_t>((pass - 1) * s.size) / s.passes;  // wraps in 32 bits
     }
@@ -69,6 +140,8 @@ std::vector<uint32_t> referenceOffsets(const LoopSettings& s) {
   }
   return offsets;
 }
+
+}  // namespace
 
 std::vector<int32_t> referenceCells(const std::vector<int16_t>& source, const LoopSettings& s) {
   std::vector<int64_t> sums(s.size, 0);
@@ -94,16 +167,15 @@ std::vector<int32_t> referenceCells(const std::vector<int16_t>& source, const Lo
   // smaller one wins, less a margin of 0.01, in single precision.
   bool scale = maximum > 0 || minimum < 0;
   float gain = 0;
-  if (maximum > 0) gain = static_cast<float>(2147483647.0L / maximum);
+  if (maximum > 0) gain = single(quotient(2147483647, static_cast<uint32_t>(maximum)));
   if (minimum < 0) {
-    float other = static_cast<float>(2147483647.0L / -minimum);
+    float other = single(quotient(2147483647, static_cast<uint32_t>(-minimum)));
     if (maximum <= 0 || other <= gain) gain = other;
   }
-  gain = static_cast<float>(static_cast<long double>(gain) - static_cast<long double>(0.01));
+  gain = single(difference(exact(gain), exact(0.01)));
   std::vector<int32_t> scaled(s.size);
   for (uint32_t i = 0; i < s.size; ++i) {
-    int64_t value =
-        scale ? static_cast<int64_t>(static_cast<long double>(cells[i]) * gain) : cells[i];
+    int64_t value = scale ? scaledCell(cells[i], gain) : cells[i];
     if (value > 2147483647) value = 2147483647;
     if (value < -2147483647) value = -2147483647;
     scaled[i] = static_cast<int32_t>(value);
@@ -129,57 +201,6 @@ std::vector<int16_t> referenceLoop(const std::vector<int16_t>& source, const Loo
   }
   loop.push_back(loop[0]);
   return loop;
-}
-
-std::string referenceWav(const std::vector<int16_t>& samples, uint32_t sampleRate) {
-  std::string bytes;
-  auto put = [&bytes](uint32_t value, int count) { putLittleEndian(bytes, value, count); };
-  uint32_t dataBytes = static_cast<uint32_t>(2 * samples.size());
-  bytes += "RIFF";
-  put(36 + dataBytes, 4);
-  bytes += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);  // PCM
-  put(1, 2);  // mono
-  put(sampleRate, 4);
-  put(2 * sampleRate, 4);
-  put(2, 2);
-  put(16, 2);
-  bytes += "data";
-  put(dataBytes, 4);
-  for (int16_t sample : samples) put(static_cast<uint16_t>(sample), 2);
-  return bytes;
-}
-
-std::vector<uint16_t> loopParameters(std::vector<uint16_t> words, const std::string& name,
-                                     uint32_t sampleCount) {
-  for (size_t k = 0; k < 12; ++k) {
-    unsigned char c = k < name.size() ? static_cast<unsigned char>(name[k]) : ' ';
-    words[k] = static_cast<uint16_t>(c << 8);
-  }
-  words[114] = 0x0200;                      // loop mode: the loop is defined
-  putAddress(words, 115, 0);                // sample start
-  putAddress(words, 119, sampleCount - 1);  // sample end
-  putAddress(words, 123, 0);                // loop start
-  putAddress(words, 127, sampleCount - 1);  // loop end
-  return words;
-}
-
-std::string referenceEws(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples) {
-  std::string bytes = "EPS WAVEPARM";
-  putLittleEndian(bytes, 278, 4);
-  for (uint16_t word : words) putLittleEndian(bytes, word, 2);
-  bytes += "BODY";
-  putLittleEndian(bytes, static_cast<uint32_t>(2 * samples.size()), 4);
-  for (int16_t sample : samples) putLittleEndian(bytes, static_cast<uint16_t>(sample), 2);
-  return bytes;
-}
-
-std::string referenceTape(const std::vector<int32_t>& cells) {
-  std::string bytes = "TAPE";
-  putLittleEndian(bytes, static_cast<uint32_t>(4 * cells.size()), 4);
-  for (int32_t cell : cells) putLittleEndian(bytes, static_cast<uint32_t>(cell), 4);
-  return bytes;
 }
 
 }  // namespace test_support

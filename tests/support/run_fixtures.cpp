@@ -4,8 +4,6 @@
 
 #include <utility>
 
-#include "support/sound_fixtures.h"
-
 namespace test_support {
 
 std::string progressLines(uint32_t passes) {
@@ -22,50 +20,32 @@ std::string progressLines(uint32_t passes) {
 
 std::string completedRunOutput(const std::string& source, uint32_t passes,
                                const std::string& destination) {
-  return kBanner + "  Reading " + source + "\n" + progressLines(passes) +
+  return BANNER + "  Reading " + source + "\n" + progressLines(passes) +
          "  Normalizing gain\n  Writing " + destination + "\n";
 }
 
 std::string maskMemoryLines(const std::string& output) {
-  static const std::string kStart = "  ** ";
-  static const std::string kEnd = "Kbytes available **\n";
+  static const std::string MEMORY_LINE_START = "  ** ";
+  static const std::string MEMORY_LINE_END = "Kbytes available **\n";
   std::string masked;
   for (size_t i = 0; i < output.size();) {
-    size_t end =
-        output.compare(i, kStart.size(), kStart) == 0 ? output.find(kEnd, i) : std::string::npos;
+    size_t end = output.compare(i, MEMORY_LINE_START.size(), MEMORY_LINE_START) == 0
+                     ? output.find(MEMORY_LINE_END, i)
+                     : std::string::npos;
     if (end == std::string::npos) {
       masked += output[i++];
       continue;
     }
-    std::string number = output.substr(i + kStart.size(), end - i - kStart.size());
+    std::string number =
+        output.substr(i + MEMORY_LINE_START.size(), end - i - MEMORY_LINE_START.size());
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
       ADD_FAILURE() << "memory line without a number: " << number;
     }
     masked += "<memory>\n";
-    i = end + kEnd.size();
+    i = end + MEMORY_LINE_END.size();
   }
   return masked;
 }
-
-std::vector<int16_t> noiseSamples(uint32_t count) {
-  std::vector<int16_t> samples;
-  uint32_t state = 12345;
-  for (uint32_t i = 0; i < count; ++i) {
-    state = state * 1103515245u + 12345u;
-    samples.push_back(static_cast<int16_t>(state >> 16));
-  }
-  return samples;
-}
-
-std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate) {
-  return text(wavFile({fmtChunk(1, 1, rate, 16), chunk("data", le16s(samples))}));
-}
-
-std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples) {
-  return text(ewsFile({parmChunk(words), chunk("BODY", le16s(samples))}));
-}
-
-std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 ProgramRun loopmixIn(const TemporaryDirectory& dir, std::vector<std::string> arguments,
                      const std::string& epoch) {

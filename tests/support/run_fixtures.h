@@ -1,5 +1,5 @@
-// What the end-to-end tests of whole runs share: the program's fixed console texts, sources to
-// mix, and a run of the program in a test's directory with a pinned clock.
+// What the end-to-end tests of whole runs share: the program's fixed console texts, and a run of
+// the program in a test's directory with a pinned clock.
 #ifndef LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 #define LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 
@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
 #include "support/program_run.h"
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 namespace test_support {
 
 // The two banner lines that every run prints first.
-inline const std::string kBanner =
+inline const std::string BANNER =
     "LOOPMIX Average sound generator v1.2\n"
     "Loop workshop, 07-01-1995\n";
 
@@ -30,15 +29,6 @@ std::string completedRunOutput(const std::string& source, uint32_t passes,
 // output with each memory line ("  ** " + kilobytes + "Kbytes available **\n") replaced by
 // "<memory>\n"; a line that has the frame but no plain decimal number in it is a test failure.
 std::string maskMemoryLines(const std::string& output);
-
-// count samples with some of everything: both signs, large and small values, no obvious period.
-std::vector<int16_t> noiseSamples(uint32_t count);
-
-// The bytes of a mono 16-bit WAV source, and of an EWS source with a PARM chunk of words.
-std::string monoWav(const std::vector<int16_t>& samples, uint32_t rate = 22050);
-std::string ewsSource(const std::vector<uint16_t>& words, const std::vector<int16_t>& samples);
-
-std::string text(const Bytes& bytes);
 
 // A run of loopmix with arguments in dir, its clock pinned to epoch seconds (SOURCE_DATE_EPOCH)
 // so that a random mix can be reproduced; standard input /dev/null.

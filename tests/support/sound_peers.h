@@ -2,7 +2,7 @@
 // recorders do, and libsndfile decodes them, and ours, as players do. Both are test-only peers. A
 // test that needs one asks first and skips with a message when it is missing:
 //
-//   if (!soxAvailable()) GTEST_SKIP() << kSoxMissing;
+//   if (!soxAvailable()) GTEST_SKIP() << SOX_MISSING;
 #ifndef LOOPMIX_TESTS_SUPPORT_SOUND_PEERS_H_
 #define LOOPMIX_TESTS_SUPPORT_SOUND_PEERS_H_
 
@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "support/file_bytes.h"
-
 namespace test_support {
 
-inline constexpr const char* kSoxMissing = "sox is not on PATH (Debian package sox)";
-inline constexpr const char* kLibsndfileMissing =
+inline constexpr const char* SOX_MISSING = "sox is not on PATH (Debian package sox)";
+inline constexpr const char* LIBSNDFILE_MISSING =
     "built without libsndfile (Debian package libsndfile1-dev)";
-
-// The whole content of a file (empty when it cannot be read), and a file written whole.
-Bytes readFileBytes(const std::string& path);
-bool writeFileBytes(const std::string& path, const Bytes& bytes);
 
 // True when a program named sox is found on PATH.
 bool soxAvailable();
@@ -33,13 +27,13 @@ bool runSox(const std::string& arguments);
 // file at path: sox cannot go back to fix the header, as when its output goes to another program.
 bool runSoxIntoPipe(const std::string& arguments, const std::string& path);
 
-enum class PeerEncoding { kUnsigned8, kSigned16, kOther };
+enum class PeerEncoding { UNSIGNED_8, SIGNED_16, OTHER };
 
 // A sound as libsndfile decodes it.
 struct PeerSound {
   bool opened = false;  // false when libsndfile could not open the file
   bool wav = false;     // a WAV file, as opposed to another container
-  PeerEncoding encoding = PeerEncoding::kOther;
+  PeerEncoding encoding = PeerEncoding::OTHER;
   int channels = 0;
   int sampleRate = 0;
   // The frames, channel by channel, as 16-bit values: 8-bit values come as (byte - 128) * 256.

@@ -16,13 +16,13 @@ PeerSound decodeWithLibsndfile(const std::string& path) {
   sound.wav = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
   switch (info.format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_U8:
-      sound.encoding = PeerEncoding::kUnsigned8;
+      sound.encoding = PeerEncoding::UNSIGNED_8;
       break;
     case SF_FORMAT_PCM_16:
-      sound.encoding = PeerEncoding::kSigned16;
+      sound.encoding = PeerEncoding::SIGNED_16;
       break;
     default:
-      sound.encoding = PeerEncoding::kOther;
+      sound.encoding = PeerEncoding::OTHER;
   }
   sound.channels = info.channels;
   sound.sampleRate = info.samplerate;

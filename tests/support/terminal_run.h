@@ -11,7 +11,7 @@
 //   RunResult result = run.wait();
 //
 // The output is as the terminal passes it on: its output processing turns each "\n" into "\r\n".
-// Every wait is bounded by kPatienceMs; the bound is generous and never decides a result.
+// Every wait is bounded by PATIENCE_MS; the bound is generous and never decides a result.
 #ifndef LOOPMIX_TESTS_SUPPORT_TERMINAL_RUN_H_
 #define LOOPMIX_TESTS_SUPPORT_TERMINAL_RUN_H_
 
@@ -48,17 +48,17 @@ class TerminalRun {
 
   bool started() const { return child_ > 0; }
 
-  // The program's process id, for a test that stops it or sends it a signal (process_stop.h).
+  // The program's process id, for a test that stops it (stopChild) or sends it a signal.
   int pid() const { return child_; }
 
   // Types keys into the terminal, all in one write.
   void type(std::string_view keys);
 
   // Reads what the program writes until the output holds marker. False when the program ended,
-  // or kPatienceMs passed, before it did.
+  // or PATIENCE_MS passed, before it did.
   bool waitForOutput(std::string_view marker);
 
-  // Waits for the program to end (a program still running after kPatienceMs is killed) and reads
+  // Waits for the program to end (a program still running after PATIENCE_MS is killed) and reads
   // the rest of its output. errors stays empty: they went to the terminal too.
   RunResult wait();
 

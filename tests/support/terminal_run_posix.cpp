@@ -14,12 +14,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/child_start_posix.h"
 #include "support/forked_child.h"
 #include "support/terminal_run.h"
 
 namespace test_support {
 namespace {
+
+using child_start::applyLimits;
+using child_start::awaitProgram;
+using child_start::childArguments;
+using child_start::childEnvironment;
+using child_start::failInChild;
+using child_start::pointers;
+using child_start::resetSignals;
 
 TerminalMode modeOf(int terminal) {
   struct termios now;
@@ -50,7 +57,7 @@ TerminalMode modeOf(int terminal) {
   }
   resetSignals();
   if (!applyLimits(run)) failInChild(report);
-  ::execve(run.program.c_str(), argv, envp);
+  ::execve(argv[0], argv, envp);
   failInChild(report);
 }
 
@@ -128,19 +135,19 @@ bool TerminalRun::ended() {
 // The terminal passes on what is written to it a moment later. Once the program is gone, a mark
 // written to the terminal from here comes out behind everything that the program wrote.
 void TerminalRun::readToTheEnd() {
-  static const std::string kEndMark = "\x01end of the program's output\x01";
-  if (!writeBytes(slave_, kEndMark)) return;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-  while (output_.find(kEndMark) == std::string::npos &&
+  static const std::string END_MARK = "\x01end of the program's output\x01";
+  if (!writeBytes(slave_, END_MARK)) return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
+  while (output_.find(END_MARK) == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     readSome(10);
   }
-  size_t mark = output_.find(kEndMark);
-  if (mark != std::string::npos) output_.erase(mark, kEndMark.size());
+  size_t mark = output_.find(END_MARK);
+  if (mark != std::string::npos) output_.erase(mark, END_MARK.size());
 }
 
 bool TerminalRun::waitForOutput(std::string_view marker) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
   while (output_.find(marker) == std::string::npos) {
     if (ended()) {
       readToTheEnd();
@@ -155,7 +162,7 @@ bool TerminalRun::waitForOutput(std::string_view marker) {
 RunResult TerminalRun::wait() {
   RunResult result;
   if (child_ <= 0) return result;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PATIENCE_MS);
   while (!ended()) {
     readSome(10);
     if (std::chrono::steady_clock::now() > deadline) {
@@ -168,8 +175,8 @@ RunResult TerminalRun::wait() {
   readToTheEnd();
   result.output = output_;
   result.started = true;
-  if (WIFEXITED(status_)) result.exitStatus = WEXITSTATUS(status_);
-  if (WIFSIGNALED(status_)) result.signal = WTERMSIG(status_);
+  result.exitStatus = exitCode(status_);
+  result.signal = endingSignal(status_);
   return result;
 }
 

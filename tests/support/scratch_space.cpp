@@ -1,13 +1,13 @@
-#include "support/temporary_directory.h"
+#include "support/scratch_space.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
+
+#include "support/sound_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -56,10 +56,7 @@ bool TemporaryDirectory::writeFile(std::string_view relative, std::string_view b
   fs::path file = pathOf(relative);
   std::error_code error;
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
+  if (!writeFileBytes(file.string(), bytesOf(bytes))) {
     ADD_FAILURE() << "cannot write " << file;
     return false;
   }
@@ -77,11 +74,9 @@ bool TemporaryDirectory::makeDirectory(std::string_view relative) const {
 }
 
 std::optional<std::string> TemporaryDirectory::readFile(std::string_view relative) const {
-  std::ifstream in(fs::path(pathOf(relative)), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  std::optional<Bytes> bytes = readFileBytes(pathOf(relative));
+  if (!bytes.has_value()) return std::nullopt;
+  return text(*bytes);
 }
 
 bool TemporaryDirectory::exists(std::string_view relative) const {
@@ -110,6 +105,16 @@ ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& directory) {
 ScopedWorkingDirectory::~ScopedWorkingDirectory() {
   std::error_code error;
   fs::current_path(previous_, error);
+}
+
+std::vector<std::string> replacementFiles(const std::vector<std::string>& entries,
+                                          const std::string& name) {
+  std::vector<std::string> found;
+  const std::string prefix = "." + name + ".";
+  for (const std::string& entry : entries) {
+    if (entry.compare(0, prefix.size(), prefix) == 0) found.push_back(entry);
+  }
+  return found;
 }
 
 }  // namespace test_support

@@ -1,14 +1,17 @@
-// Files for a test to work on: a new, empty directory that is removed again with everything in it,
-// with small helpers to put files into it and look at what a program left there.
+// Where a test works: a new, empty directory of scratch files that is removed again with
+// everything in it, with small helpers to put files into it and look at what a program left there
+// (the temporary files of a replacement among them), and the test process's working directory and
+// environment variables set for a scope.
 //
 //   TemporaryDirectory dir;
 //   dir.writeFile("snd/pad.wav", bytes);        // creates snd/ too
 //   runProgram({.arguments = {"snd/pad.wav", "out"}, .workingDirectory = dir.path()});
 //   std::optional<std::string> written = dir.readFile("OUT.WAV");
+//   EXPECT_EQ(replacementFiles(dir.entries(), "OUT.WAV"), std::vector<std::string>{});
 //
 // Failures to set up the fixture are reported as test failures (ADD_FAILURE), never thrown.
-#ifndef LOOPMIX_TESTS_SUPPORT_TEMPORARY_DIRECTORY_H_
-#define LOOPMIX_TESTS_SUPPORT_TEMPORARY_DIRECTORY_H_
+#ifndef LOOPMIX_TESTS_SUPPORT_SCRATCH_SPACE_H_
+#define LOOPMIX_TESTS_SUPPORT_SCRATCH_SPACE_H_
 
 #include <optional>
 #include <string>
@@ -66,6 +69,30 @@ class ScopedWorkingDirectory {
   std::string previous_;
 };
 
+// The temporary files that replacing a destination leaves while it writes: "." + the name + "."
+// and a suffix, beside the destination. After any run there must be none.
+// Those of entries (the names in a directory) that a replacement of name would use.
+std::vector<std::string> replacementFiles(const std::vector<std::string>& entries,
+                                          const std::string& name);
+
+// Sets (or removes) one environment variable of the test process for a scope, then puts back what
+// was there. For code under test that reads the environment in process, such as the clock;
+// a program run as a process gets its environment through ProgramRun instead.
+//
+//   ScopedEnvironment epoch("SOURCE_DATE_EPOCH", "1234");
+//   ScopedEnvironment none("SOURCE_DATE_EPOCH", std::nullopt);  // unset
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 }  // namespace test_support
 
-#endif  // LOOPMIX_TESTS_SUPPORT_TEMPORARY_DIRECTORY_H_
+#endif  // LOOPMIX_TESTS_SUPPORT_SCRATCH_SPACE_H_

@@ -1,6 +1,8 @@
 #include <stdlib.h>
 
-#include "support/scoped_environment.h"
+#include <utility>
+
+#include "support/scratch_space.h"
 
 namespace test_support {
 namespace {

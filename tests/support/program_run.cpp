@@ -1,0 +1,62 @@
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "support/program_run.h"
+
+namespace test_support {
+namespace {
+
+// The file a command word names: as written when it has a "/", else the first on PATH.
+std::string onPath(const std::string& word) {
+  if (word.find('/') != std::string::npos) return word;
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    std::filesystem::path candidate = std::filesystem::path(directory) / word;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+  }
+  return word;
+}
+
+std::string quoted(const std::string& word) {
+  std::string result = "'";
+  for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return result + "'";
+}
+
+}  // namespace
+
+const std::string& programUnderTest() {
+  static const std::string program = [] {
+    const char* named = std::getenv("LOOPMIX_PROGRAM");
+    return std::string(named != nullptr && named[0] != '\0' ? named : LOOPMIX_BINARY_PATH);
+  }();
+  return program;
+}
+
+const std::vector<std::string>& programLauncher() {
+  static const std::vector<std::string> launcher = [] {
+    std::vector<std::string> words;
+    const char* text = std::getenv("LOOPMIX_LAUNCHER");
+    std::istringstream stream(text != nullptr ? text : "");
+    for (std::string word; stream >> word;) words.push_back(words.empty() ? onPath(word) : word);
+    return words;
+  }();
+  return launcher;
+}
+
+std::string programCommandLine() {
+  std::string command;
+  for (const std::string& word : programLauncher()) command += quoted(word) + " ";
+  return command + quoted(programUnderTest());
+}
+
+std::string addressSpaceLimitUnfit() {
+  if (programLauncher().empty()) return "";
+  return "the program runs under LOOPMIX_LAUNCHER (" + programLauncher().front() +
+         "), whose own memory a limit on the address space would count";
+}
+
+}  // namespace test_support

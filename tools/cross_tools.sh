@@ -1,0 +1,38 @@
+#!/bin/sh
+# Makes sure a cross build's tools are here: the compiler, what runs its programs, and GoogleTest's
+# sources to build for it. Installs what is missing from Debian's packages when it runs as root
+# with apt-get; otherwise says what is missing and exits with 3, which the Makefile takes as
+# "skipped".
+#   tools/cross_tools.sh arm64
+set -u
+case "${1:-}" in
+  arm64)
+    tools="aarch64-linux-gnu-g++ qemu-aarch64"
+    packages="g++-aarch64-linux-gnu qemu-user googletest"
+    ;;
+  *)
+    echo "usage: $0 arm64" >&2
+    exit 2
+    ;;
+esac
+
+missing() {
+  for tool in $tools; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool"; return; }
+  done
+  [ -f /usr/src/googletest/CMakeLists.txt ] || echo "/usr/src/googletest"
+}
+
+if [ -n "$(missing)" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "Installing $packages"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q $packages >/dev/null 2>&1 ||
+    { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q $packages >/dev/null 2>&1; }
+fi
+gap=$(missing)
+if [ -n "$gap" ]; then
+  echo "The $1 build is skipped: $gap is missing (Debian packages: $packages; run as root with"
+  echo "apt-get to have them installed)."
+  exit 3
+fi
+exit 0
