@@ -21,7 +21,8 @@
 // most 9 times the cells' own memory; the transform is refused (and the caller lays the passes in
 // by runs) when it would need more than 8 times, when the memory cannot be had, when the length
 // would pass 2^26 (as a rule, loops of 2^25 cells and more), or when the sums could leave the exact
-// range.
+// range. The transform plans add their tables and a block of up to 256 KiB for each thread
+// (TransformPlan::scratchBytes), outside that allowance.
 #ifndef LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_
 #define LOOPMIX_MIX_CIRCULAR_CONVOLUTION_H_
 

@@ -50,8 +50,7 @@ uint32_t groupWidthOf(int rowLog) {
 }  // namespace
 
 TransformPlan::TransformPlan(int log, const PrimeField& field, const KernelSettings& kernels)
-    : log_(log),
-      rowLog_(rowLogOf(log)),
+    : rowLog_(rowLogOf(log)),
       columnLog_(log - rowLogOf(log)),
       field_(field),
       words_(field.words()),

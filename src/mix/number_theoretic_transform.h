@@ -87,7 +87,7 @@ inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27
 //
 // Up to 2^(FOUR_STEP_LOG - 1) values are transformed as one row. Longer ones are taken as a matrix
 // of 2^rowLog rows of 2^columnLog values, rowLog the smaller half of log (Bailey's four steps):
-// first a transform down each column, a block of COLUMN_WIDTH columns at a time, copied out into a
+// first a transform down each column, a block of up to 32 columns at a time, copied out into a
 // contiguous block so that its rows do not fall on the same cache sets; then each row is multiplied
 // by the powers w^(k c) of the transform's root w (k the column transform's frequency at that row,
 // c the place in the row) and transformed along. The inverse undoes the steps in the reverse
@@ -128,7 +128,6 @@ class TransformPlan {
   void passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
   void passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
 
-  int log_;
   int rowLog_;     // log of the number of rows (0 for one row)
   int columnLog_;  // log of the values in a row
   const PrimeField& field_;
