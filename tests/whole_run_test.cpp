@@ -114,8 +114,9 @@ TEST(WholeRun, SameClockSameRandomLoop) {
 // without: the same console bytes and the same loop, byte for byte, whatever LOOPMIX_THREADS says.
 TEST(WholeRun, ThreadsChangeNothing) {
   TemporaryDirectory dir;
-  // 4.5 million mono samples: more than 8 MiB of data, read with the threads' help.
-  std::vector<int16_t> source = test_support::noiseSamples(4500000);
+  // 9 million mono samples: more than 8 MiB of data, read with the threads' help, and enough for
+  // the default loop's laps to be folded by the threads apart.
+  std::vector<int16_t> source = test_support::noiseSamples(9000000);
   dir.writeFile("in.wav", monoWav(source));
   const std::vector<std::vector<std::string>> optionSets = {
       {},                               // by runs, the source folded onto 10240 cells

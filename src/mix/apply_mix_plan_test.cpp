@@ -89,6 +89,9 @@ const MixCase CASES[] = {
      true, 1, 1},
     {"a power of two, four steps", 16384, 40000, 0, 200, Offsets::SPACED, Signs::RANDOM, false, 1,
      1},
+    // A short loop under a source of millions of samples: with threads its laps are folded by
+    // each thread apart.
+    {"thousands of laps", 2000, 9000000, 0, 3, Offsets::RANDOM, Signs::ALTERNATE, true, 1, 1},
     {"one prime after all, four steps", 9600, 40000, 0, 7000, Offsets::RANDOM, Signs::ADD, true, 2,
      1},
 };

@@ -113,40 +113,59 @@ void addEntries(const WeightedOffset* entries, uint32_t entryCount, const Value*
 }
 
 // A loop too short to give every thread pieces of its own, under a source of many laps: the laps
-// are shared out instead, each task folding its run of laps onto a fold of its own, and the folds
-// are added up at the end. Only where those folds take at most an eighth of the source's memory;
-// false when the fold is left to the pieces. Counts the fold's steps (those of the pieces) done at
-// its end.
-bool foldByLaps(const WaveSample& source, uint32_t size, uint32_t* fold,
-                const KernelSettings& kernels, RunsCheckpoint& progress, uint32_t steps) {
-  const uint32_t threads = kernels.threads();
-  const uint64_t laps = (uint64_t{source.sampleCount} - 1) / size + 1;
-  const uint32_t tasks = static_cast<uint32_t>(std::min<uint64_t>(laps, 4 * uint64_t{threads}));
-  if (threads < 2 || piecesOf(size) >= threads || tasks < 2 ||
-      uint64_t{tasks} * size * 8 > source.sampleCount ||
-      source.sampleCount / ADDITIONS_PER_UNIT < SHARED_WORK) {
-    return false;
+// are shared out instead, in runs of laps a task, each thread folding its tasks' laps onto a fold
+// of its own, and the threads' folds are added up at the end. Only where those folds take at most
+// an eighth of the source's memory.
+struct LapFold {
+  LapFold(const WaveSample& source, uint32_t foldSize, const KernelSettings& kernels)
+      : size(foldSize),
+        laps((uint64_t{source.sampleCount} - 1) / foldSize + 1),
+        // Tasks of about a sixteenth of a section's work, so that the threads share them evenly.
+        lapsPerTask(
+            std::clamp<uint64_t>(SECTION_WORK * ADDITIONS_PER_UNIT / 16 / foldSize, 1, laps)),
+        tasks(static_cast<uint32_t>((laps - 1) / lapsPerTask + 1)),
+        sections(tasks, lapsPerTask * foldSize / ADDITIONS_PER_UNIT, kernels) {
+    const uint32_t threads = kernels.threads();
+    wanted = threads >= 2 && piecesOf(foldSize) < threads && tasks >= 2 &&
+             uint64_t{threads} * foldSize * 8 <= source.sampleCount &&
+             source.sampleCount / ADDITIONS_PER_UNIT >= SHARED_WORK;
   }
-  ScratchBlock<uint32_t> partial(uint64_t{tasks} * size);
-  if (!partial.obtained()) return false;
-  // Its first touch here, on one thread: the threads' faults on the same pages would queue.
-  std::memset(partial.data(), 0, uint64_t{tasks} * size * sizeof(uint32_t));
-  const uint64_t lapsPerTask = (laps - 1) / tasks + 1;
-  kernels.workers->run(tasks, [&](uint32_t task, uint32_t) {
-    uint32_t* own = partial.data() + uint64_t{task} * size;
-    uint64_t end = std::min(laps, (task + 1) * lapsPerTask);
-    for (uint64_t lap = task * lapsPerTask; lap < end; ++lap) {
-      uint64_t first = lap * size;
-      uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(size, source.sampleCount - first));
-      addRun(own, source.samples + first, run, 1);
+
+  // Folds the source onto fold, reaching progress after each section; false, with nothing done,
+  // when the threads' folds cannot be had.
+  bool run(const WaveSample& source, uint32_t* fold, const KernelSettings& kernels,
+           RunsCheckpoint& progress) const {
+    const uint32_t threads = kernels.threads();
+    ScratchBlock<uint32_t> partial(uint64_t{threads} * size);
+    if (!partial.obtained()) return false;
+    // Its first touch here, on one thread: the threads' faults on the same pages would queue.
+    std::memset(partial.data(), 0, uint64_t{threads} * size * sizeof(uint32_t));
+    sections.run(
+        kernels,
+        [&](uint32_t task, uint32_t thread) {
+          uint32_t* own = partial.data() + uint64_t{thread} * size;
+          uint64_t end = std::min(laps, (task + 1) * lapsPerTask);
+          for (uint64_t lap = task * lapsPerTask; lap < end; ++lap) {
+            uint64_t first = lap * size;
+            uint32_t run =
+                static_cast<uint32_t>(std::min<uint64_t>(size, source.sampleCount - first));
+            addRun(own, source.samples + first, run, 1);
+          }
+        },
+        [&] { progress.sectionDone(); });
+    for (uint32_t thread = 0; thread < threads; ++thread) {
+      addRun(fold, partial.data() + uint64_t{thread} * size, size, 1);
     }
-  });
-  for (uint32_t task = 0; task < tasks; ++task) {
-    addRun(fold, partial.data() + uint64_t{task} * size, size, 1);
+    return true;
   }
-  for (uint32_t step = 0; step < steps; ++step) progress.sectionDone();
-  return true;
-}
+
+  uint32_t size;
+  uint64_t laps;
+  uint64_t lapsPerTask;
+  uint32_t tasks;
+  Sections sections;
+  bool wanted = false;
+};
 
 }  // namespace
 
@@ -166,10 +185,13 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
       Sections foldSections(
           piecesOf(size),
           uint64_t{sampleCount / size + 1} * std::min(PIECE, size) / ADDITIONS_PER_UNIT, kernels);
+      LapFold lapFold(source, size, kernels);
       RunsPlan plan(entryCount, size, size, kernels);
-      RunsCheckpoint progress(checkpoint,
-                              foldSections.count() + uint64_t{plan.groups} * plan.pieces.count());
-      if (!foldByLaps(source, size, fold, kernels, progress, foldSections.count())) {
+      const uint64_t foldSteps = lapFold.wanted ? lapFold.sections.count() : foldSections.count();
+      RunsCheckpoint progress(checkpoint, foldSteps + uint64_t{plan.groups} * plan.pieces.count());
+      if (!lapFold.wanted || !lapFold.run(source, fold, kernels, progress)) {
+        // The pieces fold it, counted as the steps the laps' sections would have been.
+        uint64_t reached = 0;
         foldSections.run(
             kernels,
             [&](uint32_t piece, uint32_t) {
@@ -180,7 +202,13 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
                 addRun(fold + first, source.samples + lap, run, 1);
               }
             },
-            [&] { progress.sectionDone(); });
+            [&] {
+              if (reached < foldSteps) {
+                ++reached;
+                progress.sectionDone();
+              }
+            });
+        for (; reached < foldSteps; ++reached) progress.sectionDone();
       }
       addEntries(entries, entryCount, fold, size, cells, size, kernels, plan, progress);
       return;
@@ -197,8 +225,8 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
   }
   // Otherwise each entry walks the whole source around the cells, on the calling thread, with a
   // checkpoint after each group of entries of about a section's work.
-  uint32_t perGroup =
-      static_cast<uint32_t>(std::clamp<uint64_t>(SECTION_WORK / sampleCount, 1, entryCount));
+  uint32_t perGroup = static_cast<uint32_t>(
+      std::clamp<uint64_t>(SECTION_WORK * ADDITIONS_PER_UNIT / sampleCount, 1, entryCount));
   RunsCheckpoint progress(checkpoint, (entryCount - 1) / perGroup + 1);
   for (uint32_t e = 0; e < entryCount; ++e) {
     addAround(cells, size, entries[e].offset, source.samples, sampleCount,
