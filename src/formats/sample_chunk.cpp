@@ -55,13 +55,15 @@ void cutShort(WaveSample& sample, uint32_t frames, uint32_t trailingSamples) {
   store.moveInto(sample, frames, trailingSamples);
 }
 
-// A chunk of this many bytes or more, of a known size, is read with the threads of a pool bringing
-// the sample's fresh array into memory ahead of the decoding, a region each: the faults of its
-// pages, in which the system clears them, cost more than reading and decoding the samples, and
-// spread over the threads they are out of the way. The calling thread reads and decodes meanwhile.
+// A chunk of this many bytes or more, of a stream that can be read at any place, is read by the
+// threads of a pool, a block a task: each thread reads into a block of its own (the bytes are then
+// still in its cache) and decodes it into its place in the sample. The tasks of the first section
+// also bring the sample's fresh array into memory, a region each: the faults of its pages, in which
+// the system clears them, cost more than the decoding, and would hold up every thread decoding
+// into the same pages.
 constexpr uint64_t SHARED_BYTES = uint64_t{8} << 20;
-// Regions brought in by one section: 64 MiB, read and decoded within tens of milliseconds.
-constexpr uint64_t SECTION_REGIONS = 32;
+// Blocks read by one section: 64 MiB, within tens of milliseconds.
+constexpr uint32_t SECTION_BLOCKS = 1024;
 // A region's state: not yet claimed, being brought in, in memory.
 constexpr uint8_t UNTOUCHED = 0;
 constexpr uint8_t TOUCHING = 1;
@@ -110,12 +112,12 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
   };
   bool going = readBlock();
   if (going && direct != nullptr && workers != nullptr && workers->threads() > 1 &&
-      uint64_t{wanted} * frameBytes >= SHARED_BYTES) {
+      uint64_t{wanted} * frameBytes >= SHARED_BYTES && stream.readsAtAnyPlace()) {
     const uint64_t arrayBytes = (uint64_t{wanted} + trailingSamples) * sizeof(int16_t);
     const uint64_t regions = (arrayBytes - 1) / platform::TOUCH_REGION_BYTES + 1;
-    // Each region is brought in once, by whoever claims it first: a task ahead of the decoding, or
-    // the calling thread when the decoding reaches a region before any task did. The calling
-    // thread writes into a region only once it is in.
+    // Each region is brought in once, by whoever claims it first: a task of its own, ahead of the
+    // decoding, or a block's task that reaches it before. A block is decoded into a region only
+    // once it is in.
     std::unique_ptr<std::atomic<uint8_t>[]> states(new std::atomic<uint8_t>[regions]);
     // The regions of the samples decoded so far are in memory already: they were written.
     const uint64_t written =
@@ -137,24 +139,55 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
         while (states[r].load(std::memory_order_acquire) != TOUCHED) std::this_thread::yield();
       }
     };
-    // A section for each SECTION_REGIONS regions, while the calling thread decodes up to their end.
-    for (uint64_t first = 0; going && first < regions; first += SECTION_REGIONS) {
-      const uint64_t end = std::min(regions, first + SECTION_REGIONS);
-      const uint64_t endFrame = std::min<uint64_t>(wanted, end * platform::TOUCH_REGION_BYTES / 2);
-      workers->runBeside(
-          static_cast<uint32_t>(end - first), [&](uint32_t task, uint32_t) { touch(first + task); },
-          [&] {
-            while (going && result.frames < endFrame) {
-              uint64_t from = uint64_t{result.frames} * sizeof(int16_t);
-              uint64_t to =
-                  std::min<uint64_t>(result.frames + blockFrames, wanted) * sizeof(int16_t);
-              awaitRegions(from, to);
-              going = readBlock();
-            }
-          });
+    // The blocks after the first, each read at its place by a task into its thread's own block,
+    // in sections of SECTION_BLOCKS.
+    const uint32_t firstFrame = result.frames;
+    const uint32_t restFrames = wanted - firstFrame;
+    const uint32_t blockCount = (restFrames - 1) / blockFrames + 1;
+    const uint32_t blockBytes = blockFrames * frameBytes;
+    std::unique_ptr<uint8_t[]> blocks(new uint8_t[uint64_t{workers->threads()} * blockBytes]);
+    std::unique_ptr<uint32_t[]> got(new uint32_t[blockCount]);  // bytes each block brought
+    std::atomic<bool> ended{false};
+    uint32_t blocksDone = 0;
+    auto askedOf = [&](uint32_t i) {
+      return std::min(blockFrames, restFrames - i * blockFrames) * frameBytes;
+    };
+    uint32_t regionTasks = static_cast<uint32_t>(regions);
+    for (uint32_t sectionFirst = 0; sectionFirst < blockCount && !ended.load();
+         sectionFirst += SECTION_BLOCKS) {
+      const uint32_t sectionBlocks = std::min(SECTION_BLOCKS, blockCount - sectionFirst);
+      workers->run(regionTasks + sectionBlocks, [&](uint32_t task, uint32_t thread) {
+        if (task < regionTasks) {
+          touch(task);
+          return;
+        }
+        const uint32_t i = sectionFirst + (task - regionTasks);
+        got[i] = 0;
+        if (ended.load(std::memory_order_relaxed)) return;
+        const uint32_t asked = askedOf(i);
+        uint8_t* at = blocks.get() + uint64_t{thread} * blockBytes;
+        got[i] = stream.readAt(uint64_t{i} * blockBytes, at, asked);
+        if (got[i] < asked) ended.store(true, std::memory_order_relaxed);
+        const uint32_t whole = got[i] / frameBytes;
+        if (whole == 0) return;
+        const uint64_t first = firstFrame + uint64_t{i} * blockFrames;
+        awaitRegions(first * sizeof(int16_t), (first + whole) * sizeof(int16_t));
+        decodeFrames(format, at, whole, direct + first);
+      });
+      regionTasks = 0;
+      blocksDone = sectionFirst + sectionBlocks;
     }
-    // The trailing samples' region, where it is one of its own.
-    if (going) awaitRegions(uint64_t{result.frames} * sizeof(int16_t), arrayBytes);
+    // What the blocks read in a row, up to the first that came short (a file that shrank while it
+    // was read), counts, as it would have read block by block; the stream moves on by as much.
+    uint32_t consumed = 0;
+    for (uint32_t i = 0; i < blocksDone; ++i) {
+      consumed += got[i];
+      result.frames += got[i] / frameBytes;
+      if (got[i] < askedOf(i)) break;
+    }
+    result.bytesRead += consumed;
+    stream.skip(consumed);
+    going = false;
   }
   while (going) going = readBlock();
   if (result.frames == 0) return result;

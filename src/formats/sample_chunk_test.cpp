@@ -141,6 +141,10 @@ class ShrunkFile final : public platform::Stream {
   bool atEnd() const override { return inner_.atEnd(); }
   bool failed() const override { return inner_.failed(); }
   uint64_t remaining() const override { return claimed_ - inner_.position(); }
+  bool readsAtAnyPlace() const override { return inner_.readsAtAnyPlace(); }
+  uint32_t readAt(uint64_t offset, void* data, uint32_t count) const override {
+    return inner_.readAt(offset, data, count);
+  }
 
  private:
   platform::MemoryStream inner_;
@@ -187,12 +191,22 @@ TEST(SampleChunkWithThreads, ReadsAsTheCallingThreadAloneDoes) {
       EXPECT_TRUE(std::equal(shared.samples, shared.samples + shared.sampleCount, alone.samples));
     }
   }
-  const std::vector<int16_t> expected = test_support::rampSamples(5000000);
-  ShrunkFile stream(le16s(expected), 30000000);
+  // Five million samples, and the file claims fifteen: the blocks past its real end come short.
+  const std::vector<int16_t> expected = test_support::rampSamples(5000001);
+  Bytes bytes = le16s(expected);
+  bytes.push_back(7);  // half a frame at the end
+  ShrunkFile aloneStream(bytes, 30000000);
+  WaveSample alone;
+  ChunkRead aloneRead = readSampleChunk(alone, aloneStream, 0xFFFFFFFF, MONO_16, 1);
+  ShrunkFile sharedStream(bytes, 30000000);
   platform::WorkerPool pool(3);
-  WaveSample sample;
-  EXPECT_EQ(readSampleChunk(sample, stream, 0xFFFFFFFF, MONO_16, 0, &pool).frames, 5000000u);
-  EXPECT_EQ(samplesOf(sample), expected);
+  WaveSample shared;
+  ChunkRead sharedRead = readSampleChunk(shared, sharedStream, 0xFFFFFFFF, MONO_16, 1, &pool);
+  EXPECT_EQ(sharedRead.frames, 5000001u);
+  EXPECT_EQ(sharedRead.bytesRead, aloneRead.bytesRead);
+  EXPECT_EQ(sharedStream.remaining(), aloneStream.remaining());
+  EXPECT_EQ(samplesOf(shared), samplesOf(alone));
+  EXPECT_EQ(std::vector<int16_t>(shared.samples, shared.samples + 5000001), expected);
 }
 
 }  // namespace

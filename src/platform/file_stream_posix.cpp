@@ -131,6 +131,21 @@ void FileStream::skip(uint32_t count) {
   }
 }
 
+uint32_t FileStream::readAt(uint64_t offset, void* data, uint32_t count) const {
+  // pread leaves the descriptor's own offset alone, so threads reading at once do not disturb each
+  // other or the buffered reads.
+  uint8_t* out = static_cast<uint8_t*>(data);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t got =
+        ::pread(fd_, out + done, count - done, static_cast<off_t>(position_ + offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<uint32_t>(got);
+  }
+  return done;
+}
+
 uint64_t FileStream::remaining() const {
   if (size_ == UNKNOWN_SIZE) return UNKNOWN_SIZE;
   return position_ < size_ ? size_ - position_ : 0;

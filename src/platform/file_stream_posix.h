@@ -28,6 +28,8 @@ class FileStream final : public OutputFile {
   bool atEnd() const override { return atEnd_; }
   bool failed() const override { return failed_; }
   uint64_t remaining() const override;
+  bool readsAtAnyPlace() const override { return !forWriting_ && size_ != UNKNOWN_SIZE; }
+  uint32_t readAt(uint64_t offset, void* data, uint32_t count) const override;
 
   // Writes out the buffer, flushes the file to disk when it was made with syncOnFinish, and closes
   // the descriptor.

@@ -26,6 +26,14 @@ bool MemoryStream::write(const void* data, uint32_t count) {
 
 void MemoryStream::skip(uint32_t count) { position_ += count; }
 
+uint32_t MemoryStream::readAt(uint64_t offset, void* data, uint32_t count) const {
+  uint64_t at = position_ + offset;
+  uint64_t available = at < bytes_.size() ? bytes_.size() - at : 0;
+  uint32_t got = static_cast<uint32_t>(std::min<uint64_t>(count, available));
+  if (got > 0) std::memcpy(data, bytes_.data() + at, got);
+  return got;
+}
+
 uint64_t MemoryStream::remaining() const {
   if (!sizeKnown_) return UNKNOWN_SIZE;
   return position_ < bytes_.size() ? bytes_.size() - position_ : 0;

@@ -27,6 +27,8 @@ class MemoryStream final : public Stream {
   bool atEnd() const override { return atEnd_; }
   bool failed() const override { return failed_; }
   uint64_t remaining() const override;
+  bool readsAtAnyPlace() const override { return sizeKnown_; }
+  uint32_t readAt(uint64_t offset, void* data, uint32_t count) const override;
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   uint64_t position() const { return position_; }

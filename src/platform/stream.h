@@ -37,6 +37,21 @@ class Stream {
   // size a sample array for a chunk whose length field runs past the end of the file.
   virtual uint64_t remaining() const = 0;
 
+  // Whether readAt works: a file of known size that can be read at any place, by several threads
+  // at once. A reader that uses it moves the position on with skip afterwards.
+  virtual bool readsAtAnyPlace() const { return false; }
+
+  // Reads up to count bytes from offset bytes past the current position into data, without moving
+  // the position or setting the end-of-file indication, and returns how many were read (fewer only
+  // at the end of the stream). May be called from several threads at once, while no other call is
+  // made. Only where readsAtAnyPlace().
+  virtual uint32_t readAt(uint64_t offset, void* data, uint32_t count) const {
+    (void)offset;
+    (void)data;
+    (void)count;
+    return 0;
+  }
+
   Stream() = default;
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
