@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
-  test-portable fuzz format format-check clean install
+  test-portable fuzz format format-check clean install windows test-windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -47,6 +47,13 @@ test-arm64:
 	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
 	LOOPMIX_PROGRAM=$(CURDIR)/build-arm64/loopmix LOOPMIX_LAUNCHER="qemu-aarch64 -L $(ARM64_SYSROOT)" \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
+
+# 64-bit Windows, cross-built with mingw-w64: build-windows/loopmix.exe, one static program that
+# needs no DLL beyond the system's (the one a release ships).
+WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+windows:
+	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) $(DEVELOPER) $(CMAKE_ARGS)
+	cmake --build build-windows -j $(JOBS) --target loopmix
 
 # Only the program and the example sound's generator, then the two loops; says how long it took.
 demo: configure
@@ -107,4 +114,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMATTED) && echo "clang-format: every file is formatted"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64 build-windows
