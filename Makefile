@@ -55,6 +55,29 @@ windows:
 	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) $(DEVELOPER) $(CMAKE_ARGS)
 	cmake --build build-windows -j $(JOBS) --target loopmix
 
+# The Windows build under wine: the unit tests of the folders that the port touches (the mix and
+# the formats are the same code on every system, and their loops are checked byte for byte by the
+# end-to-end runs), then this machine's end-to-end tests with the Windows program. One wine server
+# serves the whole run, with its prefix in build-windows/wine, made once; names pass between wine
+# and Linux as UTF-8. Installs the tools when it can; without them it says what is missing and
+# stops with success.
+WINE_SETTINGS := WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all \
+  WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
+test-windows:
+	@sh tools/cross_tools.sh windows; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	$(MAKE) --no-print-directory configure-tests && \
+	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) -DLOOPMIX_TESTS=ON \
+	  -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest "-DLOOPMIX_UNTESTED_FOLDERS=mix;formats" \
+	  $(DEVELOPER) $(CMAKE_ARGS) && \
+	export $(WINE_SETTINGS) && sh tools/wine_session.sh start && \
+	trap 'sh tools/wine_session.sh stop' EXIT && \
+	cmake --build build-windows -j $(JOBS) && \
+	x86_64-w64-mingw32-objdump -p build-windows/loopmix.exe | grep 'DLL Name' && \
+	ctest --test-dir build-windows --output-on-failure -j $(JOBS) && \
+	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
+	LOOPMIX_PROGRAM=$(CURDIR)/build-windows/loopmix.exe LOOPMIX_LAUNCHER=wine \
+	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
+
 # Only the program and the example sound's generator, then the two loops; says how long it took.
 demo: configure
 	@start=$$(date +%s); \
