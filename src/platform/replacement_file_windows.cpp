@@ -51,8 +51,7 @@ std::wstring randomSuffix() {
 }
 
 // The full name of the file that an open handle reaches, symbolic links and junctions on the way
-// followed, every part in the case it has on disk ("\\?\C:\..."); empty when the system cannot
-// tell.
+// followed ("\\?\C:\..."); empty when the system cannot tell.
 std::wstring finalPath(HANDLE file) {
   DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
   if (needed == 0) return std::wstring();
@@ -63,15 +62,31 @@ std::wstring finalPath(HANDLE file) {
   return path;
 }
 
+bool isReparsePoint(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// An existing file's name in the case it has on disk, in its directory as written: the name that
+// the move keeps, as the POSIX side keeps the entry that it found.
+std::wstring asOnDisk(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  return directoryOf(path) + found.cFileName;
+}
+
 // What a destination name leads to.
 enum class Existing { NONE, FILE, IN_PLACE, REFUSED };
 
 // A device or a pipe (NUL, COM1, \\.\pipe\...) cannot be replaced: it is written in place, as it
 // would be without the replacement. A file is looked at through a handle that follows the links
-// on the way, so that the file they lead to is the one replaced, in its own directory, and the
-// links stay. A read-only file, or one that the user may not write, is not replaced either,
-// though the directory would allow the move. A link that leads nowhere, a directory and a name
-// the system refuses are refused.
+// on the way. When the name itself is a symbolic link, the file it leads to is the one replaced,
+// in its own directory, and the link stays; links and junctions among the directories on the way
+// are followed by the move itself. A read-only file, or one that the user may not write, is not
+// replaced either, though the directory would allow the move. A link that leads nowhere, a
+// directory and a name the system refuses are refused.
 Existing examine(std::wstring* destination) {
   UniqueHandle found(CreateFileW(destination->c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -87,7 +102,8 @@ Existing examine(std::wstring* destination) {
   if (!GetFileInformationByHandle(found.get(), &information)) return Existing::REFUSED;
   constexpr DWORD NOT_WRITABLE = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY;
   if ((information.dwFileAttributes & NOT_WRITABLE) != 0) return Existing::REFUSED;
-  std::wstring path = finalPath(found.get());
+  std::wstring path =
+      isReparsePoint(*destination) ? finalPath(found.get()) : asOnDisk(*destination);
   if (path.empty()) return Existing::REFUSED;
   UniqueHandle writable(CreateFileW(path.c_str(), GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -124,16 +140,21 @@ class ReplacementFile final : public OutputFile {
 
   // The move replaces the earlier file in one step, and returns only once it is on the disk. It
   // fails, and the temporary file is removed, when the destination has become a directory or
-  // read-only meanwhile, or another program holds it open without letting it be deleted.
+  // read-only meanwhile, or another program holds it open without letting it be deleted. The
+  // system's move refuses a read-only destination itself; asked first, it is refused also where
+  // the move would not (wine's does not).
   bool finish() override {
     if (finished_) return false;
     finished_ = true;
     bool kept = file_.finish();
     if (kept) {
       TerminationDeferred deferred;
-      kept =
-          pending_.noted() && MoveFileExW(pending_.path().c_str(), destination_.c_str(),
-                                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      DWORD attributes = GetFileAttributesW(destination_.c_str());
+      bool readOnly =
+          attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+      kept = pending_.noted() && !readOnly &&
+             MoveFileExW(pending_.path().c_str(), destination_.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       if (kept) pending_.forget();
     }
     if (!kept) {

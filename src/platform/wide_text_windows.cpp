@@ -49,7 +49,9 @@ std::wstring widePath(std::string_view path) {
   std::wstring wide = wideFromUtf8(path);
   if (wide.empty() || startsWith(wide, L"\\\\?\\") || startsWith(wide, L"\\\\.\\")) return wide;
   std::wstring full = fullPath(wide);
-  if (full.size() < LONGEST_CLASSIC_PATH) return wide;
+  if (full.empty() || (wide.size() < LONGEST_CLASSIC_PATH && full.size() < LONGEST_CLASSIC_PATH)) {
+    return wide;
+  }
   if (startsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
   return L"\\\\?\\" + full;
 }

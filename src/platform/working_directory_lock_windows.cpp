@@ -14,21 +14,42 @@ namespace {
 // ends, however it ends (the next run's wait then says it was abandoned, and it is its own).
 UniqueHandle heldMutex;
 
-// The directory's full name as the file system keeps it: symbolic links and junctions followed,
-// every part in the case it has on disk.
+// The full name of the directory that an open handle reaches, as the file system keeps it:
+// symbolic links and junctions followed, every part in the case it has on disk.
+std::wstring finalPath(HANDLE directory) {
+  DWORD needed = GetFinalPathNameByHandleW(directory, nullptr, 0, FILE_NAME_NORMALIZED);
+  if (needed == 0) return std::wstring();
+  std::wstring path(needed, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(directory, path.data(), needed, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= needed) return std::wstring();
+  path.resize(length);
+  return path;
+}
+
+// The current directory's full path in capitals, where the system cannot tell its final name
+// (wine cannot for a long one): a name in another case still gives the same key.
+std::wstring fullPathInCapitals() {
+  DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return std::wstring();
+  std::wstring path(needed, L'\0');
+  DWORD length = GetCurrentDirectoryW(needed, path.data());
+  if (length == 0 || length >= needed) return std::wstring();
+  path.resize(length);
+  std::wstring capitals(path.size(), L'\0');
+  int mapped = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
+                             static_cast<int>(path.size()), capitals.data(),
+                             static_cast<int>(capitals.size()), nullptr, nullptr, 0);
+  return mapped == static_cast<int>(path.size()) ? capitals : path;
+}
+
+// The directory as the key of its mutex.
 std::wstring directoryPath() {
   UniqueHandle directory(CreateFileW(L".", FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!directory.valid()) return std::wstring();
-  DWORD needed = GetFinalPathNameByHandleW(directory.get(), nullptr, 0, FILE_NAME_NORMALIZED);
-  if (needed == 0) return std::wstring();
-  std::wstring path(needed, L'\0');
-  DWORD length =
-      GetFinalPathNameByHandleW(directory.get(), path.data(), needed, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= needed) return std::wstring();
-  path.resize(length);
-  return path;
+  std::wstring path = finalPath(directory.get());
+  return path.empty() ? fullPathInCapitals() : path;
 }
 
 // FNV-1a over the UTF-16 units, 64 bits of it from each of two starting points.

@@ -82,6 +82,10 @@ void endChild(unsigned status) {
 }
 
 ChildProcess::ChildProcess(const ChildOptions& options) {
+  if (options.role.empty() || options.role.find_first_of(" \t") != std::string::npos) {
+    ADD_FAILURE() << "a child's role is one word: \"" << options.role << "\"";
+    return;
+  }
   std::vector<HANDLE> passed = {inheritable(options.input), inheritable(options.output)};
   for (HANDLE handle : options.handles) passed.push_back(inheritable(handle));
   std::wostringstream setting;

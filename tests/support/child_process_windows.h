@@ -44,12 +44,12 @@ HANDLE childHandle(size_t index);
 [[noreturn]] void endChild(unsigned status);
 
 struct ChildOptions {
-  std::string role;
-  HANDLE input = nullptr;       // the child's standard input; null: none at all
-  HANDLE output = nullptr;      // its standard output; null: none at all
-  std::vector<HANDLE> handles;  // more handles, for childHandle()
-  std::wstring arguments;       // more words for its command line, after the test's own
-  DWORD flags = 0;              // more flags for CreateProcess, such as CREATE_SUSPENDED
+  std::string role = {};             // one word, without blanks
+  HANDLE input = nullptr;            // the child's standard input; null: none at all
+  HANDLE output = nullptr;           // its standard output; null: none at all
+  std::vector<HANDLE> handles = {};  // more handles, for childHandle()
+  std::wstring arguments = {};       // more words for its command line, after the test's own
+  DWORD flags = 0;                   // more flags for CreateProcess, such as CREATE_SUSPENDED
 };
 
 class ChildProcess {
