@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
-  test-portable fuzz format format-check clean install
+  test-portable fuzz format format-check clean install windows test-windows
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,6 +46,36 @@ test-arm64:
 	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) && \
 	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
 	LOOPMIX_PROGRAM=$(CURDIR)/build-arm64/loopmix LOOPMIX_LAUNCHER="qemu-aarch64 -L $(ARM64_SYSROOT)" \
+	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
+
+# 64-bit Windows, cross-built with mingw-w64: build-windows/loopmix.exe, one static program that
+# needs no DLL beyond the system's (the one a release ships).
+WINDOWS_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+windows:
+	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) $(DEVELOPER) $(CMAKE_ARGS)
+	cmake --build build-windows -j $(JOBS) --target loopmix
+
+# The Windows build under wine: the unit tests of the folders that the port touches (the mix and
+# the formats are the same code on every system, and their loops are checked byte for byte by the
+# end-to-end runs), then this machine's end-to-end tests with the Windows program. One wine server
+# serves the whole run, with its prefix in build-windows/wine, made once; names pass between wine
+# and Linux as UTF-8. Installs the tools when it can; without them it says what is missing and
+# stops with success.
+WINE_SETTINGS := WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all \
+  WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
+test-windows:
+	@sh tools/cross_tools.sh windows; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	$(MAKE) --no-print-directory configure-tests && \
+	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) -DLOOPMIX_TESTS=ON \
+	  -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest "-DLOOPMIX_UNTESTED_FOLDERS=mix;formats" \
+	  $(DEVELOPER) $(CMAKE_ARGS) && \
+	export $(WINE_SETTINGS) && sh tools/wine_session.sh start && \
+	trap 'sh tools/wine_session.sh stop' EXIT && \
+	cmake --build build-windows -j $(JOBS) && \
+	x86_64-w64-mingw32-objdump -p build-windows/loopmix.exe | grep 'DLL Name' && \
+	ctest --test-dir build-windows --output-on-failure -j $(JOBS) && \
+	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
+	LOOPMIX_PROGRAM=$(CURDIR)/build-windows/loopmix.exe LOOPMIX_LAUNCHER=wine \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
 # Only the program and the example sound's generator, then the two loops; says how long it took.
@@ -107,4 +137,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMATTED) && echo "clang-format: every file is formatted"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64 build-windows

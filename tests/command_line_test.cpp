@@ -26,12 +26,25 @@ const std::string SYNTAX =
     " /Z            Disables zero correction\n"
     " /M            Displays memory information\n";
 
+struct SyntaxCase {
+  const char* comment;
+  std::vector<std::string> arguments;
+};
+
+void expectSyntaxText(const std::vector<SyntaxCase>& cases) {
+  TemporaryDirectory dir;
+  for (const SyntaxCase& c : cases) {
+    SCOPED_TRACE(c.comment);
+    RunResult result = runProgram(loopmixIn(dir, c.arguments));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.output, BANNER + SYNTAX);
+    EXPECT_EQ(result.errors, "");
+  }
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});  // a syntax error leaves nothing behind
+}
+
 TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
-  struct Case {
-    const char* comment;
-    std::vector<std::string> arguments;
-  };
-  const Case cases[] = {
+  expectSyntaxText({
       {"no arguments", {}},
       {"one argument", {"in.wav"}},
       {"unknown option", {"in", "out", "/X"}},
@@ -49,19 +62,22 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
       {"empty option", {"in", "out", ""}},
       {"an error among good options", {"in", "out", "/M", "/Q", "/R"}},
       {"a good option after a bad one", {"in", "out", "/T=0", "/T=5"}},
+  });
+}
+
+// A String holds 65534 characters; a Windows command line holds 32767 in all, so arguments this
+// long never reach a Windows program.
+TEST(CommandLineEndToEnd, ArgumentsLongerThanAStringHolds) {
+  if (std::string why = test_support::posixOnly(
+          "arguments longer than the 32767 characters of a whole Windows command line");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  expectSyntaxText({
       {"source longer than a String holds", {std::string(65535, 'a'), "out"}},
       {"option longer than a String holds", {"in", "out", "/M" + std::string(65533, 'x')}},
       {"name that the extension rule makes too long", {"in", std::string(65531, 'b')}},
-  };
-  TemporaryDirectory dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.comment);
-    RunResult result = runProgram(loopmixIn(dir, c.arguments));
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.output, BANNER + SYNTAX);
-    EXPECT_EQ(result.errors, "");
-  }
-  EXPECT_EQ(dir.entries(), std::vector<std::string>{});  // a syntax error leaves nothing behind
+  });
 }
 
 // A syntax error ends the program before any file is touched, TEMP.TAP included.

@@ -36,6 +36,9 @@ std::optional<std::string> linkTarget(const TemporaryDirectory& dir, const std::
 }
 
 TEST(DestinationLink, IsFollowedAndItsTargetReplacedWhole) {
+  if (std::string why = test_support::posixOnly("this system's symbolic links"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   struct Case {
     const char* what;
     Names links;         // "NAME>TARGET", made in this order

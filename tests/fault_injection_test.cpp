@@ -165,6 +165,10 @@ std::optional<std::string> programForOthers(const TemporaryDirectory& home) {
 // Root may do anything, so as root the runs are made by the unprivileged user 65534 (nobody),
 // which owns the scratch directory and everything in it, with a copy of the program it can reach.
 TEST(FaultInjection, PermissionsThatRefuse) {
+  if (std::string why = test_support::posixOnly("POSIX permissions and runs as another user");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   TemporaryDirectory programHome;
   std::optional<std::string> program;
   if (::geteuid() == 0) {

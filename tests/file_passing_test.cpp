@@ -143,23 +143,14 @@ TEST(FilePassing, RateIntoAWavDestination) {
   }
 }
 
-// The sample's name is the destination's base name, uppercased and without directory or drive,
-// cut or padded to 12 characters; names are not cut to 8.3.
-TEST(FilePassing, SampleNameFromTheDestination) {
-  struct Case {
-    std::string argument;
-    std::string writtenAs;  // the file in the test's directory
-    std::string name;
-  };
-  const Case cases[] = {
-      {"out.ews", "OUT.EWS", "OUT"},
-      {"mylongname.ews", "MYLONGNAME.EWS", "MYLONGNAME  "},
-      {"abcdefghijklmno.ews", "ABCDEFGHIJKLMNO.EWS", "ABCDEFGHIJKL"},
-      {"sub/loop.ews", "sub/LOOP.EWS", "LOOP"},
-      {"c:loop.ews", "C:LOOP.EWS", "LOOP"},  // a drive that stays part of the file's name
-      {".ews", ".EWS", ""},
-  };
-  for (const Case& c : cases) {
+struct SampleNameCase {
+  std::string argument;
+  std::string writtenAs;  // the file in the test's directory
+  std::string name;
+};
+
+void expectSampleNames(const std::vector<SampleNameCase>& cases) {
+  for (const SampleNameCase& c : cases) {
     SCOPED_TRACE(c.argument);
     TemporaryDirectory dir;
     dir.makeDirectory("sub");
@@ -175,22 +166,60 @@ TEST(FilePassing, SampleNameFromTheDestination) {
   }
 }
 
-// Names are uppercased, and files are found without regard to case, part by part: a part that
-// exists as written is used as written, otherwise the first entry in byte order that differs only
-// in case. An existing destination is replaced under its own name.
+// The sample's name is the destination's base name, uppercased and without directory or drive,
+// cut or padded to 12 characters; names are not cut to 8.3.
+TEST(FilePassing, SampleNameFromTheDestination) {
+  expectSampleNames({
+      {"out.ews", "OUT.EWS", "OUT"},
+      {"mylongname.ews", "MYLONGNAME.EWS", "MYLONGNAME  "},
+      {"abcdefghijklmno.ews", "ABCDEFGHIJKLMNO.EWS", "ABCDEFGHIJKL"},
+      {"sub/loop.ews", "sub/LOOP.EWS", "LOOP"},
+      {".ews", ".EWS", ""},
+  });
+}
+
+// On POSIX a leading "c:" is a drive for the sample's name and stays part of the file's name.
+TEST(FilePassing, SampleNameOfADriveLikeName) {
+  if (std::string why = test_support::posixOnly("a name that begins with c: but names no drive");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  expectSampleNames({{"c:loop.ews", "C:LOOP.EWS", "LOOP"}});
+}
+
+struct CaseOnDiskCase {
+  const char* what;
+  std::vector<std::string> sources;  // the source, then files that must not be read
+  std::vector<std::string> earlier;  // files there before, not sources
+  std::string from;
+  std::string to;
+  std::string reading;  // the names the program shows
+  std::string writing;
+  std::string written;  // the file that holds the loop afterwards
+  std::vector<std::string> entries;
+};
+
+void expectFoundInAnotherCase(const std::vector<CaseOnDiskCase>& cases) {
+  for (const CaseOnDiskCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    dir.writeFile(c.sources[0], monoWav(source()));
+    for (size_t i = 1; i < c.sources.size(); ++i) {
+      dir.writeFile(c.sources[i], monoWav(test_support::noiseSamples(50)));
+    }
+    for (const std::string& name : c.earlier) dir.writeFile(name, "earlier");
+    RunResult result = run(dir, c.from, c.to);
+    ASSERT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.output, completedRunOutput(c.reading, 5, c.writing));
+    EXPECT_TRUE(dir.readFile(c.written) == monoWav(loop(), 22321));
+    EXPECT_EQ(dir.entries(), c.entries);
+  }
+}
+
+// Names are uppercased, and files are found without regard to case, part by part. An existing
+// destination is replaced under its own name.
 TEST(FilePassing, NamesInAnotherCaseOnDisk) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> sources;  // the source, then files that must not be read
-    std::vector<std::string> earlier;  // files there before, not sources
-    std::string from;
-    std::string to;
-    std::string reading;  // the names the program shows
-    std::string writing;
-    std::string written;  // the file that holds the loop afterwards
-    std::vector<std::string> entries;
-  };
-  const Case cases[] = {
+  expectFoundInAnotherCase({
       {"source in small letters",
        {"pad.wav"},
        {},
@@ -209,24 +238,6 @@ TEST(FilePassing, NamesInAnotherCaseOnDisk) {
        "LOOP.WAV",
        "LOOP.WAV",
        {"LOOP.WAV", "Snd"}},
-      {"several matches: the first in byte order",
-       {"Pad.wav", "pad.WAV", "pad.wav"},
-       {},
-       "pad.wav",
-       "loop.wav",
-       "PAD.WAV",
-       "LOOP.WAV",
-       "LOOP.WAV",
-       {"LOOP.WAV", "Pad.wav", "pad.WAV", "pad.wav"}},
-      {"a name as written is used as written",
-       {"PAD.WAV", "Pad.wav"},
-       {},
-       "pad.wav",
-       "loop.wav",
-       "PAD.WAV",
-       "LOOP.WAV",
-       "LOOP.WAV",
-       {"LOOP.WAV", "PAD.WAV", "Pad.wav"}},
       {"existing destination in small letters is replaced",
        {"pad.wav"},
        {"out.wav"},
@@ -254,6 +265,50 @@ TEST(FilePassing, NamesInAnotherCaseOnDisk) {
        "LOOP.WAV",
        "LOOP.WAV",
        {"LOOP.WAV", "longfilename.wav"}},
+  });
+}
+
+// Names hold any characters (bytes of UTF-8 on POSIX, UTF-16 on Windows): one beyond ASCII reaches
+// the file it names, and only a to z are uppercased.
+TEST(FilePassing, NamesBeyondAscii) {
+  TemporaryDirectory dir;
+  dir.writeFile("\xC3\xA9t\xC3\xA9.wav", monoWav(source()));  // été.wav
+  RunResult result = run(dir, "\xC3\xA9t\xC3\xA9.wav", "\xC3\xA4rger.wav");
+  ASSERT_EQ(result.exitStatus, 0) << result.output;
+  EXPECT_EQ(result.output, completedRunOutput("\xC3\xA9T\xC3\xA9.WAV", 5, "\xC3\xA4RGER.WAV"));
+  EXPECT_TRUE(dir.readFile("\xC3\xA4RGER.WAV") == monoWav(loop(), 22321));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"\xC3\xA4RGER.WAV", "\xC3\xA9t\xC3\xA9.wav"}));
+}
+
+// Where the file system tells names in another case apart, the program finds them itself: a part
+// that exists as written is used as written, otherwise the first entry in byte order that
+// differs only in case. A leading "c:" is part of a POSIX name.
+TEST(FilePassing, NamesThatDifferOnlyInCaseSideBySide) {
+  if (std::string why = test_support::posixOnly(
+          "names that differ only in case side by side, and a name that begins with c: but names "
+          "no drive");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  expectFoundInAnotherCase({
+      {"several matches: the first in byte order",
+       {"Pad.wav", "pad.WAV", "pad.wav"},
+       {},
+       "pad.wav",
+       "loop.wav",
+       "PAD.WAV",
+       "LOOP.WAV",
+       "LOOP.WAV",
+       {"LOOP.WAV", "Pad.wav", "pad.WAV", "pad.wav"}},
+      {"a name as written is used as written",
+       {"PAD.WAV", "Pad.wav"},
+       {},
+       "pad.wav",
+       "loop.wav",
+       "PAD.WAV",
+       "LOOP.WAV",
+       "LOOP.WAV",
+       {"LOOP.WAV", "PAD.WAV", "Pad.wav"}},
       {"a drive-like name found in another case",
        {"c:pad.wav"},
        {},
@@ -263,21 +318,7 @@ TEST(FilePassing, NamesInAnotherCaseOnDisk) {
        "LOOP.WAV",
        "LOOP.WAV",
        {"LOOP.WAV", "c:pad.wav"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TemporaryDirectory dir;
-    dir.writeFile(c.sources[0], monoWav(source()));
-    for (size_t i = 1; i < c.sources.size(); ++i) {
-      dir.writeFile(c.sources[i], monoWav(test_support::noiseSamples(50)));
-    }
-    for (const std::string& name : c.earlier) dir.writeFile(name, "earlier");
-    RunResult result = run(dir, c.from, c.to);
-    ASSERT_EQ(result.exitStatus, 0) << result.output;
-    EXPECT_EQ(result.output, completedRunOutput(c.reading, 5, c.writing));
-    EXPECT_TRUE(dir.readFile(c.written) == monoWav(loop(), 22321));
-    EXPECT_EQ(dir.entries(), c.entries);
-  }
+  });
 }
 
 }  // namespace

@@ -45,27 +45,16 @@ RunResult run(const TemporaryDirectory& dir, const std::string& from, const std:
   return runProgram(test_support::loopmixIn(dir, arguments));
 }
 
-TEST(StageFailure, SourceCannotBeOpened) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> directories;
-    std::vector<std::string> files;  // each holds a good source
-    std::string from;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"no such file", {}, {}, "in.wav", "Unable to open IN.WAV\n"},
-      {"no such directory", {}, {}, "snd/in.wav", "Unable to open SND/IN.WAV\n"},
-      {"a directory", {"IN.WAV"}, {}, "in.wav", "Unable to open IN.WAV\n"},
-      // The name exists as written, so a file that matches it in another case is not taken.
-      {"a directory beside a file of that name in small letters",
-       {"IN.WAV"},
-       {"in.wav"},
-       "in.wav",
-       "Unable to open IN.WAV\n"},
-      {"a directory in small letters", {"in.wav"}, {}, "in.wav", "Unable to open IN.WAV\n"},
-  };
-  for (const Case& c : cases) {
+struct UnopenedCase {
+  const char* what;
+  std::vector<std::string> directories;
+  std::vector<std::string> files;  // each holds a good source
+  std::string from;
+  std::string message;
+};
+
+void expectSourceUnopened(const std::vector<UnopenedCase>& cases) {
+  for (const UnopenedCase& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
@@ -76,6 +65,28 @@ TEST(StageFailure, SourceCannotBeOpened) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.entries(), before);
   }
+}
+
+TEST(StageFailure, SourceCannotBeOpened) {
+  expectSourceUnopened({
+      {"no such file", {}, {}, "in.wav", "Unable to open IN.WAV\n"},
+      {"no such directory", {}, {}, "snd/in.wav", "Unable to open SND/IN.WAV\n"},
+      {"a directory", {"IN.WAV"}, {}, "in.wav", "Unable to open IN.WAV\n"},
+      {"a directory in small letters", {"in.wav"}, {}, "in.wav", "Unable to open IN.WAV\n"},
+  });
+}
+
+// The name exists as written, so a file that matches it in another case is not taken.
+TEST(StageFailure, SourceThatIsADirectoryBesideAFileInAnotherCase) {
+  if (std::string why = test_support::posixOnly("names that differ only in case side by side");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  expectSourceUnopened({{"a directory beside a file of that name in small letters",
+                         {"IN.WAV"},
+                         {"in.wav"},
+                         "in.wav",
+                         "Unable to open IN.WAV\n"}});
 }
 
 // A source from which its reader takes no samples ends the run right after it is closed, before
@@ -151,22 +162,15 @@ TEST(StageFailure, DestinationCannotBeCreated) {
   }
 }
 
-// The intermediate file is never written through a symbolic link, nor into anything but a plain
-// file of its own.
-TEST(StageFailure, TemporaryFileThatIsNotAPlainFile) {
-  struct Case {
-    const char* what;
-    std::string link;    // a symbolic link of this name to target
-    std::string target;  // "" : a directory TEMP.TAP instead
-    bool targetExists;
-  };
-  const Case cases[] = {
-      {"a link to a file", "TEMP.TAP", "precious", true},
-      {"a link in small letters", "temp.tap", "precious", true},
-      {"a link to nothing", "TEMP.TAP", "created", false},
-      {"a directory", "", "", false},
-  };
-  for (const Case& c : cases) {
+struct NotPlainCase {
+  const char* what;
+  std::string link;    // a symbolic link of this name to target
+  std::string target;  // "" : a directory TEMP.TAP instead
+  bool targetExists;
+};
+
+void expectTemporaryFileRefused(const std::vector<NotPlainCase>& cases) {
+  for (const NotPlainCase& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     dir.writeFile("in.wav", test_support::monoWav(SOURCE));
@@ -188,6 +192,24 @@ TEST(StageFailure, TemporaryFileThatIsNotAPlainFile) {
       EXPECT_FALSE(dir.exists(c.target));
     }
   }
+}
+
+// The intermediate file is never written into anything but a plain file of its own.
+TEST(StageFailure, TemporaryFileThatIsADirectory) {
+  expectTemporaryFileRefused({{"a directory", "", "", false}});
+}
+
+// Nor through a symbolic link. (The Windows program's own reparse points are planted by its unit
+// tests, where the system lets them be made.)
+TEST(StageFailure, TemporaryFileThatIsALink) {
+  if (std::string why = test_support::posixOnly("this system's symbolic links"); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  expectTemporaryFileRefused({
+      {"a link to a file", "TEMP.TAP", "precious", true},
+      {"a link in small letters", "temp.tap", "precious", true},
+      {"a link to nothing", "TEMP.TAP", "created", false},
+  });
 }
 
 }  // namespace

@@ -73,6 +73,11 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
 // A shell's `ulimit -f` leaves SIGXFSZ at its default, which would end the program at the write
 // that crosses the limit; the program ignores it, so the failed write is reported as any other.
 TEST(WriteFailure, FileSizeLimitOfTheShell) {
+  if (std::string why = test_support::posixOnly(
+          "a POSIX program, which alone can ignore the SIGXFSZ that a shell's limit leaves to it");
+      !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   TemporaryDirectory dir;
   dir.writeFile("in.wav", test_support::monoWav(SOURCE));
   ProgramRun program = test_support::loopmixIn(dir, {});

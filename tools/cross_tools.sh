@@ -3,15 +3,20 @@
 # sources to build for it. Installs what is missing from Debian's packages when it runs as root
 # with apt-get; otherwise says what is missing and exits with 3, which the Makefile takes as
 # "skipped".
-#   tools/cross_tools.sh arm64
+#   tools/cross_tools.sh arm64      64-bit ARM Linux, run under qemu-user
+#   tools/cross_tools.sh windows    64-bit Windows (mingw-w64, posix threads), run under wine
 set -u
 case "${1:-}" in
   arm64)
     tools="aarch64-linux-gnu-g++ qemu-aarch64"
     packages="g++-aarch64-linux-gnu qemu-user googletest"
     ;;
+  windows)
+    tools="x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineserver wineboot"
+    packages="g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 googletest"
+    ;;
   *)
-    echo "usage: $0 arm64" >&2
+    echo "usage: $0 arm64|windows" >&2
     exit 2
     ;;
 esac

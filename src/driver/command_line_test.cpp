@@ -60,6 +60,8 @@ TEST_F(CommandLineTest, SettingsStartAtTheirInitialValues) {
 }
 
 TEST_F(CommandLineTest, FileNamesAreUppercasedAndGetTheirExtension) {
+  // A directory that ends the name gets the host's separator before the extension.
+  const std::string up = std::string("SND/..") + (LOOPMIX_ON_WINDOWS ? "\\" : "/") + ".WAV";
   struct Case {
     const char* typed;
     const char* path;  // after uppercasing and the extension rule
@@ -80,7 +82,7 @@ TEST_F(CommandLineTest, FileNamesAreUppercasedAndGetTheirExtension) {
       {"snd.ews/pad", "SND.EWS/PAD.WAV", 1},  // only the last component has the extension
       {"  lead", "  LEAD.WAV", 1},            // leading blanks kept
       {".ews", ".EWS", 0},
-      {"snd/..", "SND/../.WAV", 1},
+      {"snd/..", up.c_str(), 1},
       {"\xE9t\xE9.wav", "\xE9T\xE9.WAV", 1},  // bytes from 128 up are not letters
       {"", ".WAV", 1},
   };

@@ -1,6 +1,8 @@
 // Files as streams: the sources the program reads, and the interface of the files it writes (a
 // replacement, see replacement_file.h, and the plain intermediate file, see plain_file.h). Names
-// are found without regard to case as name_lookup.h describes.
+// are found without regard to case: on POSIX as name_lookup.h describes, on Windows by the file
+// system itself; "\" and "/" both separate directories. On Windows names go to the system's wide
+// calls as UTF-16, and a name too long for its classic limit (MAX_PATH) goes as a long path.
 #ifndef LOOPMIX_PLATFORM_FILE_STREAM_H_
 #define LOOPMIX_PLATFORM_FILE_STREAM_H_
 
@@ -23,7 +25,8 @@ class OutputFile : public Stream {
   virtual bool finish() = 0;
 };
 
-// Deletes the file that openForReading(path) would find. False when nothing was deleted.
+// Deletes the file that openForReading(path) would find. False when nothing was deleted (on
+// Windows also when the file is read-only).
 bool removeFile(std::string_view path);
 
 }  // namespace platform

@@ -9,7 +9,8 @@ namespace platform {
 
 // A zero-filled block of count elements of elementSize bytes, addressed as one linear array, or
 // null when it cannot be had: zero bytes, a byte count beyond what the machine can address, or more
-// than the machine can really provide now (its available memory, or what a cgroup limit leaves).
+// than the machine can really provide now (its available memory, or what a cgroup limit leaves; on
+// Windows its available physical memory, or what the limits of the process's job object leave).
 // Refusing up front lets the caller end the run with refuseMemory() instead of being killed later.
 void* allocateZeroed(uint32_t count, uint32_t elementSize);
 

@@ -1,13 +1,11 @@
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <type_traits>
 
-#include "platform/console.h"
-#include "support/forked_child.h"
+#include "support/machine_memory.h"
 
 namespace platform {
 namespace {
@@ -19,21 +17,9 @@ constexpr uint32_t MEBIBYTE = 1 << 20;
 
 // The portable build counts the free memory as the systems without /proc do. It is built on
 // Linux, whose sysconf() counts the free pages, so there the figure must be known: 0 would be a
-// fallback that never answers. The Linux build reads /proc, which a sandbox may hide.
-constexpr bool FREE_MEMORY_ALWAYS_KNOWN = LOOPMIX_PORTABLE_POSIX;
-
-// All the memory the machine has, as the C library tells it apart from the program; 0 when it
-// does not.
-uint64_t physicalMemoryBytes() {
-#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
-#else
-  return 0;
-#endif
-}
+// fallback that never answers. The Linux build reads /proc, which a sandbox may hide. Windows
+// always tells it.
+constexpr bool FREE_MEMORY_ALWAYS_KNOWN = LOOPMIX_PORTABLE_POSIX || LOOPMIX_ON_WINDOWS;
 
 TEST(MemoryTest, BlocksAreZeroFilled) {
   constexpr uint32_t COUNT = 1 << 20;
@@ -85,7 +71,7 @@ TEST(MemoryTest, FreeMemoryIsWithinWhatTheMachineHas) {
   if (free == 0 && !FREE_MEMORY_ALWAYS_KNOWN) {
     GTEST_SKIP() << "this machine does not tell its free memory";
   }
-  uint64_t physical = physicalMemoryBytes();
+  uint64_t physical = test_support::physicalMemoryBytes();
   if (physical == 0) GTEST_SKIP() << "this machine does not tell how much memory it has";
   EXPECT_GT(free, 0u);
   EXPECT_LE(free, physical);
@@ -94,17 +80,6 @@ TEST(MemoryTest, FreeMemoryIsWithinWhatTheMachineHas) {
   void* block = allocateZeroed(static_cast<uint32_t>(count), MEBIBYTE);
   EXPECT_EQ(block, nullptr);
   releaseBlock(block);
-}
-
-// The refusal ends the run the way every failure does: what the console held first, then the
-// message, and status 1.
-TEST(MemoryTest, RefusalEndsTheRunWithTheMessage) {
-  test_support::CapturedChild child = test_support::runCapturingOutput([]() -> int {
-    print("Reading LOOP.WAV\n");
-    refuseMemory();
-  });
-  EXPECT_EQ(test_support::exitCode(child.status), 1);
-  EXPECT_EQ(child.output, "Reading LOOP.WAV\nInsufficient memory\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Names are found the way the program's users expect also on a case-sensitive file system: each
 // component of a path that exists as written is used as written; otherwise the directory entry
 // whose name equals it without regard to ASCII case (several: the first in byte order). "\" and
-// "/" both separate directories.
+// "/" both separate directories. The POSIX side's file services find their names through here;
+// on Windows the file systems ignore case themselves, and nothing there needs it.
 #ifndef LOOPMIX_PLATFORM_NAME_LOOKUP_H_
 #define LOOPMIX_PLATFORM_NAME_LOOKUP_H_
 

@@ -17,9 +17,13 @@ struct PathParts {
 
 PathParts splitPath(std::string_view path);
 
-// Joins parts so that mergePath of splitPath(p) gives p back.
+// Joins parts so that mergePath of splitPath(p) gives p back. A directory that does not end in a
+// separator gets the host's own (hostSeparator) before the name.
 std::string mergePath(std::string_view drive, std::string_view dir, std::string_view name,
                       std::string_view ext);
+
+// The separator that the host's own names use: "/" on POSIX, "\" on Windows.
+char hostSeparator();
 
 }  // namespace platform
 

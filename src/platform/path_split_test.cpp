@@ -57,20 +57,24 @@ TEST(SplitPathTest, MergeGivesTheSplitNameBack) {
   }
 }
 
+// The separator that a merge adds is the host's own.
+const char* const ADDED_SEPARATOR = LOOPMIX_ON_WINDOWS ? "\\" : "/";
+
 TEST(MergePathTest, JoinsThePartsAddingOnlyTheSeparatorsTheyLack) {
   struct Case {
     const char* drive;
     const char* dir;
     const char* name;
     const char* ext;
-    const char* merged;
+    std::string merged;
   };
   const Case cases[] = {
       {"C:", "\\SND\\", "LOOP", ".WAV", "C:\\SND\\LOOP.WAV"},
-      {"C", "", "LOOP", ".WAV", "C:LOOP.WAV"},         // the drive's letter and a colon
-      {"", "SND", "LOOP", ".WAV", "SND/LOOP.WAV"},     // "/" added after a bare directory
+      {"C", "", "LOOP", ".WAV", "C:LOOP.WAV"},  // the drive's letter and a colon
+      // The separator added after a bare directory.
+      {"", "SND", "LOOP", ".WAV", std::string("SND") + ADDED_SEPARATOR + "LOOP.WAV"},
       {"", "SND\\", "LOOP", ".WAV", "SND\\LOOP.WAV"},  // not after one that has a separator
-      {"", "SND/..", "", ".WAV", "SND/../.WAV"},
+      {"", "SND/..", "", ".WAV", std::string("SND/..") + ADDED_SEPARATOR + ".WAV"},
       {"", "SND", "", "", "SND"},           // nothing follows the directory: no separator
       {"", "", "LOOP", "WAV", "LOOP.WAV"},  // a dot added to an extension without one
       {"", "", "LOOP", "", "LOOP"},

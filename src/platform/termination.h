@@ -6,15 +6,18 @@
 
 namespace platform {
 
-// Makes every way out of the program leave things as they were: on SIGINT, SIGTERM, SIGHUP (and
-// SIGQUIT, SIGPIPE) a replacement file not yet finished is removed, the terminal is put back and
-// the console is written out, and then the process ends by that signal as it would have without
-// us; at exit, also after main returns, the same is done. Signals that the program was started
-// with ignored stay ignored. SIGXFSZ is ignored, so that a write beyond a file size limit fails
-// and is reported like any other failed write. The entry point calls it first, so that the console
-// is also written out when a signal comes before the keyboard is started; startKeyboard() and
-// createReplacement() call it themselves, so what they leave open is always covered. Calls after
-// the first do nothing.
+// Makes every way out of the program leave things as they were. On POSIX, on SIGINT, SIGTERM,
+// SIGHUP (and SIGQUIT, SIGPIPE) a replacement file not yet finished is removed, the terminal is
+// put back and the console is written out, and then the process ends by that signal as it would
+// have without us; signals that the program was started with ignored stay ignored, and SIGXFSZ is
+// ignored, so that a write beyond a file size limit fails and is reported like any other failed
+// write. On Windows the same is done on Ctrl-C, Ctrl-Break, the console window closing, logoff
+// and shutdown, and the process ends with the status a console program ended by Ctrl-C gets,
+// 0xC000013A (STATUS_CONTROL_C_EXIT); a process started with Ctrl-C ignored is not given it. At
+// exit, also after main returns, the same is done. The entry point calls it first, so that the
+// console is also written out when the run is ended before the keyboard is started;
+// startKeyboard() and createReplacement() call it themselves, so what they leave open is always
+// covered. Calls after the first do nothing.
 void installTerminationHandlers();
 
 // Ends the program with status: flushes the console, removes any replacement file that has not

@@ -6,9 +6,11 @@
 namespace platform {
 
 // Waits until no other run in the current directory holds the directory, then holds it until
-// releaseWorkingDirectory() or the end of the program, however it ends. Leaves no file behind. A
-// second call while held does nothing. False when the directory cannot be held (it cannot be
-// opened, or its file system has no locks for directories, as NFS).
+// releaseWorkingDirectory() or the end of the program, however it ends. Leaves no file behind: on
+// POSIX the lock is on the directory itself, on Windows a named mutex of the system, keyed by the
+// directory's full path. A second call while held does nothing; the release must come from the
+// thread that held it. False when the directory cannot be held (it cannot be opened, its file
+// system has no locks for directories, as NFS, or the mutex cannot be had).
 bool holdWorkingDirectory();
 void releaseWorkingDirectory();
 

@@ -86,6 +86,9 @@ TEST(PathNameTest, AssignmentCopiesAllFive) {
 }
 
 TEST(PathNameTest, RebuildJoinsAndSplitsAgain) {
+  // The separator that the host's names use: what a rebuild adds.
+  const std::string upAndAdded = std::string("SND/..") + (LOOPMIX_ON_WINDOWS ? "\\" : "/");
+  const std::string rebuiltUp = upAndAdded + ".WAV";
   struct Case {
     const char* path;
     const char* newExt;
@@ -98,7 +101,7 @@ TEST(PathNameTest, RebuildJoinsAndSplitsAgain) {
       {"LONGFILENAME.WAVE", ".WAV", "LONGFILENAME.WAV", {nullptr, nullptr, "LONGFILENAME", ".WAV"}},
       {"C:LOOP", ".WAV", "C:LOOP.WAV", {"C:", nullptr, "LOOP", ".WAV"}},
       // A directory that ends the name gets a separator before what now follows it.
-      {"SND/..", ".WAV", "SND/../.WAV", {nullptr, "SND/../", nullptr, ".WAV"}},
+      {"SND/..", ".WAV", rebuiltUp.c_str(), {nullptr, upAndAdded.c_str(), nullptr, ".WAV"}},
       // The dot is added when the extension lacks one.
       {"LOOP", "WAV", "LOOP.WAV", {nullptr, nullptr, "LOOP", ".WAV"}},
   };

@@ -11,10 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace test_support {
+#include "support/patience.h"
 
-// What the parent waits for at most, in milliseconds.
-inline constexpr int PATIENCE_MS = 30000;
+namespace test_support {
 
 // A pipe whose ends lie above the standard descriptors, so that a child that redirects or closes
 // those keeps them.

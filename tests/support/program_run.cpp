@@ -53,6 +53,21 @@ std::string programCommandLine() {
   return command + quoted(programUnderTest());
 }
 
+bool programForWindows() {
+  static const bool windows = [] {
+    const char* system = std::getenv("LOOPMIX_PROGRAM_SYSTEM");
+    if (system != nullptr && system[0] != '\0') return std::string(system) == "windows";
+    const std::string& program = programUnderTest();
+    return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+  }();
+  return windows;
+}
+
+std::string posixOnly(const std::string& needs) {
+  if (!programForWindows()) return "";
+  return "the program under test is built for Windows, and this test needs " + needs;
+}
+
 std::string addressSpaceLimitUnfit() {
   if (programLauncher().empty()) return "";
   return "the program runs under LOOPMIX_LAUNCHER (" + programLauncher().front() +

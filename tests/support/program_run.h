@@ -49,6 +49,16 @@ const std::vector<std::string>& programLauncher();
 // The program under test as a shell command: the launcher's words and the program, each quoted.
 std::string programCommandLine();
 
+// Whether the program under test is built for Windows (and runs here under a launcher such as
+// wine): the environment variable LOOPMIX_PROGRAM_SYSTEM says so ("windows", or "posix"), else the
+// program's file name ending in ".exe" does.
+bool programForWindows();
+
+// Why a test that needs what only a POSIX program has cannot run: empty for a POSIX program, else
+// a sentence naming what the test needs, for GTEST_SKIP:
+//   if (std::string why = posixOnly("pseudo-terminals"); !why.empty()) GTEST_SKIP() << why;
+std::string posixOnly(const std::string& needs);
+
 // Why a test that limits the program's address space cannot run under the launcher, whose own
 // memory the limit would count too; empty without a launcher.
 std::string addressSpaceLimitUnfit();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console_test_support.h"
 #include "support/forked_child.h"
 
 namespace platform {
@@ -20,38 +21,16 @@ using test_support::CapturedChild;
 using test_support::exitCode;
 using test_support::runCapturingOutput;
 
-// Bytes that show where each one came from, so that a lost, doubled or moved block shows.
-std::string numbered(size_t count) {
-  std::string bytes;
-  for (size_t i = 0; i < count; ++i) bytes.push_back(static_cast<char>('A' + i % 23));
-  return bytes;
-}
-
 TEST(ConsoleTest, PrintedBytesReachStandardOutputExactly) {
-  struct Case {
-    const char* comment;
-    std::vector<std::string> messages;
-  };
-  const Case cases[] = {
-      {"a progress line and its return", {"  Working 5% < Press ESC to cancel >\r", "done\n"}},
-      {"a zero byte and bytes above 127", {std::string("a\0b", 3), "\xFF\x80\n"}},
-      {"empty messages", {"", "x", ""}},
-      {"messages that fill the buffer exactly, then one more", {numbered(4000), numbered(96), "y"}},
-      {"one that does not fit what is left", {numbered(4000), numbered(200), "z"}},
-      {"one larger than the whole buffer, between small ones", {"head", numbered(10000), "tail"}},
-      {"many small ones", std::vector<std::string>(3000, "ab")},
-  };
-  for (const Case& c : cases) {
+  for (const console_cases::PrintCase& c : console_cases::printCases()) {
     SCOPED_TRACE(c.comment);
-    std::string expected;
-    for (const std::string& message : c.messages) expected += message;
     CapturedChild child = runCapturingOutput([&] {
       for (const std::string& message : c.messages) print(message);
       flushConsole();
       return 0;
     });
     EXPECT_EQ(exitCode(child.status), 0);
-    EXPECT_EQ(child.output, expected);
+    EXPECT_EQ(child.output, console_cases::joined(c));
   }
 }
 

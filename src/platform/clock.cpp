@@ -3,6 +3,9 @@
 
 #include "platform/clock.h"
 
+// The C library's clock and environment answer alike on POSIX and on Windows, so this is both
+// systems' side.
+
 namespace platform {
 namespace {
 

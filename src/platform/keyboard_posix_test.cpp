@@ -1,7 +1,7 @@
 // The keyboard when standard input is not a terminal: every byte is a key, and the end of the
 // input (or none at all) means no key. Each case runs in a child with its own standard input,
 // since the keyboard decides what its input is once per process. The terminal's cases, in key
-// mode, are in terminal_mode_test.cpp.
+// mode, are in terminal_mode_posix_test.cpp.
 #include "platform/keyboard.h"
 
 #include <fcntl.h>

@@ -1,0 +1,197 @@
+// The keyboard on Windows. A redirected standard input: every byte is a key, and the end of the
+// input (or none at all) means no key. A console: a key press whose character is Escape is Escape,
+// keys without a character are dropped, any other character comes as its UTF-8; the console is in
+// key mode while the keyboard is started and as it was once the process has ended. Each case runs
+// in a child with its own standard input, since the keyboard decides what its input is once per
+// process; the console's keys are put into its input before the child starts.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/termination.h"
+#include "platform/wide_text_windows.h"
+#include "support/child_process_windows.h"
+#include "support/scratch_space.h"
+
+namespace platform {
+namespace {
+
+using test_support::ChildProcess;
+using test_support::childRole;
+using test_support::endChild;
+using test_support::PipeEnds;
+using test_support::readPipe;
+using test_support::writePipe;
+
+// Reads every key that is waiting, as the mix stage does before a pass.
+std::string waitingKeys() {
+  std::string keys;
+  while (keyWaiting()) keys.push_back(static_cast<char>(readKey() & 0xFF));
+  return keys;
+}
+
+// The child's part: the keys waiting at the first look, and again at its end, reported as
+// "count:keys".
+[[noreturn]] void reportKeys(HANDLE report) {
+  startKeyboard();
+  std::string keys = waitingKeys();
+  keys += waitingKeys();  // at its end the input stays ended
+  writePipe(report, std::to_string(keys.size()) + ":" + keys);
+  endChild(0);
+}
+
+enum class Source { PIPE, OPEN_PIPE, FILE, NUL, NONE };
+
+TEST(KeyboardWindowsTest, EveryByteOfARedirectedInputIsAKey) {
+  if (childRole() == "keys") reportKeys(GetStdHandle(STD_OUTPUT_HANDLE));
+  struct Case {
+    Source source;
+    std::string input;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {Source::PIPE, "\033", "\033"},          // Escape cancels at the first poll
+      {Source::PIPE, "ab\033[A", "ab\033[A"},  // no escape sequences off a console
+      {Source::PIPE, "", ""},                  // at once at its end
+      {Source::OPEN_PIPE, "q\033", "q\033"},   // the writer is still there: no key, no wait
+      {Source::FILE, "x\033", "x\033"},
+      {Source::FILE, std::string(1000, 'k'), std::string(1000, 'k')},
+      {Source::NUL, "", ""},   // a device that is at its end at once
+      {Source::NONE, "", ""},  // no standard input at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.source));
+    SCOPED_TRACE(c.input);
+    test_support::TemporaryDirectory dir;
+    PipeEnds input;
+    PipeEnds report;
+    writePipe(input.write.get(), c.input);
+    if (c.source != Source::OPEN_PIPE) input.write.reset();
+    UniqueHandle file;
+    if (c.source == Source::FILE) {
+      ASSERT_TRUE(dir.writeFile("KEYS", c.input));
+      file.reset(CreateFileW(wideFromUtf8(dir.pathOf("KEYS")).c_str(), GENERIC_READ,
+                             FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    } else if (c.source == Source::NUL) {
+      file.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr));
+    }
+    HANDLE standardInput = c.source == Source::FILE || c.source == Source::NUL ? file.get()
+                           : c.source == Source::NONE                          ? nullptr
+                                                                               : input.read.get();
+    ChildProcess child({.role = "keys", .input = standardInput, .output = report.write.get()});
+    report.write.reset();
+    std::string expected = std::to_string(c.keys.size()) + ":" + c.keys;
+    EXPECT_EQ(readPipe(report.read.get(), expected.size() + 1), expected);
+    EXPECT_EQ(child.wait(), 0u);
+  }
+}
+
+// A console of the test's own, which its children share: its input, where the test puts the key
+// presses, and its mode. Skips the test where no console can be had.
+class ConsoleKeyboardTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!childRole().empty()) return;
+    FreeConsole();
+    if (!AllocConsole()) GTEST_SKIP() << "no console can be had here";
+    input_.reset(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                             nullptr));
+    if (!GetConsoleMode(input_.get(), &before_)) {
+      GTEST_SKIP() << "the console here has no input mode (wine needs a display driver)";
+    }
+  }
+  void TearDown() override {
+    if (!childRole().empty()) return;
+    input_.reset();
+    FreeConsole();
+  }
+
+  DWORD mode() const {
+    DWORD now = 0;
+    GetConsoleMode(input_.get(), &now);
+    return now;
+  }
+
+  // Puts key presses into the console's input, each a press and a release.
+  void press(const std::vector<std::pair<WORD, wchar_t>>& keys) {
+    std::vector<INPUT_RECORD> records;
+    for (auto [virtualKey, character] : keys) {
+      for (BOOL down : {TRUE, FALSE}) {
+        INPUT_RECORD record = {};
+        record.EventType = KEY_EVENT;
+        record.Event.KeyEvent.bKeyDown = down;
+        record.Event.KeyEvent.wRepeatCount = 1;
+        record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+        record.Event.KeyEvent.uChar.UnicodeChar = character;
+        records.push_back(record);
+      }
+    }
+    DWORD written = 0;
+    ASSERT_TRUE(WriteConsoleInputW(input_.get(), records.data(), static_cast<DWORD>(records.size()),
+                                   &written));
+    ASSERT_EQ(written, records.size());
+  }
+
+  UniqueHandle input_;
+  DWORD before_ = 0;
+};
+
+TEST_F(ConsoleKeyboardTest, KeyPressesAreTheirCharacters) {
+  if (childRole() == "keys") reportKeys(GetStdHandle(STD_OUTPUT_HANDLE));
+  press({{VK_UP, 0},
+         {'A', L'a'},
+         {VK_SHIFT, 0},
+         {VK_F5, 0},
+         {VK_ESCAPE, L'\x1b'},
+         {'E', L'\u011b'},  // whose low 8 bits are those of Escape
+         {'E', L'\u00e9'}});
+  PipeEnds report;
+  ChildProcess child({.role = "keys", .input = input_.get(), .output = report.write.get()});
+  report.write.reset();
+  const std::string expected = "6:a\x1b\xC4\x9B\xC3\xA9";
+  EXPECT_EQ(readPipe(report.read.get(), expected.size() + 1), expected);
+  EXPECT_EQ(child.wait(), 0u);
+}
+
+// Key mode holds while the run does; every way out puts the console's mode back.
+TEST_F(ConsoleKeyboardTest, EveryWayOutPutsTheModeBack) {
+  if (childRole() == "run") {
+    startKeyboard();
+    writePipe(GetStdHandle(STD_OUTPUT_HANDLE), "R");
+    std::string how = readPipe(test_support::childHandle(0), 1);
+    if (how == "e") std::exit(0);  // as after main returns
+    if (how == "x") exitProgram(1);
+    endChild(2);
+  }
+  struct Case {
+    const char* how;
+    DWORD code;
+  };
+  const Case cases[] = {{"e", 0}, {"x", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    PipeEnds report;
+    PipeEnds commands;
+    ChildProcess child({.role = "run",
+                        .input = input_.get(),
+                        .output = report.write.get(),
+                        .handles = {commands.read.get()}});
+    report.write.reset();
+    ASSERT_EQ(readPipe(report.read.get(), 1), "R");
+    DWORD keyMode = before_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT);
+    EXPECT_EQ(mode(), keyMode);
+    writePipe(commands.write.get(), c.how);
+    EXPECT_EQ(child.wait(), c.code);
+    EXPECT_EQ(mode(), before_);
+  }
+}
+
+}  // namespace
+}  // namespace platform

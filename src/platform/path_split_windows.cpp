@@ -1,0 +1,7 @@
+#include "platform/path_split.h"
+
+namespace platform {
+
+char hostSeparator() { return '\\'; }
+
+}  // namespace platform
