@@ -12,21 +12,24 @@
 
 namespace platform {
 
-FileStream::FileStream(int fd, bool forWriting, bool syncOnFinish)
-    : fd_(fd),
-      forWriting_(forWriting),
-      syncOnFinish_(syncOnFinish),
-      size_(UNKNOWN_SIZE),
-      buffer_(new uint8_t[BUFFER_SIZE]) {
+namespace {
+
+// The size of a plain file open for reading; UNKNOWN_SIZE for a pipe, a device or one being
+// written.
+uint64_t sizeOf(int fd, bool forWriting) {
   struct stat info;
-  if (!forWriting && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
-    size_ = static_cast<uint64_t>(info.st_size);
-  }
+  if (forWriting || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return Stream::UNKNOWN_SIZE;
+  return static_cast<uint64_t>(info.st_size);
 }
+
+}  // namespace
+
+FileStream::FileStream(int fd, bool forWriting, bool syncOnFinish)
+    : BufferedFile(forWriting, sizeOf(fd, forWriting)), fd_(fd), syncOnFinish_(syncOnFinish) {}
 
 FileStream::~FileStream() {
   if (fd_ >= 0) {
-    if (forWriting_) flushBuffer();
+    if (forWriting()) flushBuffer();
     ::close(fd_);
   }
 }
@@ -42,38 +45,6 @@ size_t FileStream::readSome(uint8_t* data, size_t count) {
   return got;
 }
 
-uint32_t FileStream::read(void* data, uint32_t count) {
-  uint8_t* out = static_cast<uint8_t*>(data);
-  uint32_t done = 0;
-  while (done < count && !atEnd_) {
-    uint32_t buffered = bufferEnd_ - bufferStart_;
-    if (buffered > 0) {
-      uint32_t take = std::min(buffered, count - done);
-      std::memcpy(out + done, buffer_.get() + bufferStart_, take);
-      bufferStart_ += take;
-      done += take;
-      continue;
-    }
-    uint32_t wanted = count - done;
-    // What is left of a large request goes straight into the caller's memory, however little,
-    // so that the buffer is empty for the next one: refilled here, it would carry a block's worth
-    // into every following request and each block of a sample chunk would be copied twice.
-    if (count >= BUFFER_SIZE / 4) {
-      size_t got = readSome(out + done, wanted);
-      done += static_cast<uint32_t>(got);
-      if (got < wanted) atEnd_ = true;
-    } else {
-      size_t got = readSome(buffer_.get(), BUFFER_SIZE);
-      bufferStart_ = 0;
-      bufferEnd_ = static_cast<uint32_t>(got);
-      if (got == 0) atEnd_ = true;
-    }
-  }
-  position_ += done;
-  if (done < count) atEnd_ = true;
-  return done;
-}
-
 bool FileStream::writeOut(const uint8_t* data, size_t count) {
   while (count > 0) {
     ssize_t n = ::write(fd_, data, count);
@@ -85,50 +56,8 @@ bool FileStream::writeOut(const uint8_t* data, size_t count) {
   return true;
 }
 
-bool FileStream::flushBuffer() {
-  if (bufferEnd_ == 0) return !failed_;
-  if (!failed_ && !writeOut(buffer_.get(), bufferEnd_)) failed_ = true;
-  bufferEnd_ = 0;
-  return !failed_;
-}
-
-bool FileStream::write(const void* data, uint32_t count) {
-  if (failed_ || fd_ < 0) {
-    failed_ = true;
-    return false;
-  }
-  const uint8_t* in = static_cast<const uint8_t*>(data);
-  if (count > BUFFER_SIZE - bufferEnd_) {
-    if (!flushBuffer()) return false;
-    if (count >= BUFFER_SIZE) {
-      if (!writeOut(in, count)) failed_ = true;
-      position_ += count;
-      return !failed_;
-    }
-  }
-  std::memcpy(buffer_.get() + bufferEnd_, in, count);
-  bufferEnd_ += count;
-  position_ += count;
-  return true;
-}
-
-void FileStream::skip(uint32_t count) {
-  uint32_t buffered = bufferEnd_ - bufferStart_;
-  position_ += count;
-  if (count <= buffered) {
-    bufferStart_ += count;
-    return;
-  }
-  uint64_t beyond = count - buffered;
-  bufferStart_ = bufferEnd_ = 0;
-  if (::lseek(fd_, static_cast<off_t>(beyond), SEEK_CUR) >= 0) return;
-  // Not seekable (a pipe): read and drop.
-  while (beyond > 0) {
-    size_t got =
-        readSome(buffer_.get(), static_cast<size_t>(std::min<uint64_t>(beyond, BUFFER_SIZE)));
-    if (got == 0) break;
-    beyond -= got;
-  }
+bool FileStream::seekForward(uint64_t count) {
+  return ::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) >= 0;
 }
 
 uint32_t FileStream::readAt(uint64_t offset, void* data, uint32_t count) const {
@@ -138,17 +67,12 @@ uint32_t FileStream::readAt(uint64_t offset, void* data, uint32_t count) const {
   uint32_t done = 0;
   while (done < count) {
     ssize_t got =
-        ::pread(fd_, out + done, count - done, static_cast<off_t>(position_ + offset + done));
+        ::pread(fd_, out + done, count - done, static_cast<off_t>(position() + offset + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<uint32_t>(got);
   }
   return done;
-}
-
-uint64_t FileStream::remaining() const {
-  if (size_ == UNKNOWN_SIZE) return UNKNOWN_SIZE;
-  return position_ < size_ ? size_ - position_ : 0;
 }
 
 namespace {
@@ -167,7 +91,7 @@ bool FileStream::finish() {
   if (ok && syncOnFinish_ && ::fsync(fd_) != 0 && !cannotSync(errno)) ok = false;
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
-  if (!ok) failed_ = true;
+  if (!ok) markFailed();
   return ok;
 }
 
@@ -175,8 +99,7 @@ void FileStream::discard() {
   if (fd_ < 0) return;
   ::close(fd_);
   fd_ = -1;
-  bufferEnd_ = 0;
-  failed_ = true;
+  dropBuffer();
 }
 
 std::unique_ptr<Stream> openForReading(std::string_view path) {

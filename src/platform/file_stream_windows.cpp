@@ -9,21 +9,30 @@
 
 namespace platform {
 
-FileStream::FileStream(UniqueHandle file, bool forWriting, bool syncOnFinish)
-    : file_(std::move(file)),
-      forWriting_(forWriting),
-      syncOnFinish_(syncOnFinish),
-      onDisk_(GetFileType(file_.get()) == FILE_TYPE_DISK),
-      size_(UNKNOWN_SIZE),
-      buffer_(new uint8_t[BUFFER_SIZE]) {
+namespace {
+
+// A file of a file system, not a pipe or a device: it seeks and syncs.
+bool onDisk(HANDLE file) { return GetFileType(file) == FILE_TYPE_DISK; }
+
+// The size of a disk file open for reading; UNKNOWN_SIZE for a pipe, a device or one being written.
+uint64_t sizeOf(HANDLE file, bool forWriting) {
   LARGE_INTEGER size;
-  if (!forWriting && onDisk_ && GetFileSizeEx(file_.get(), &size) && size.QuadPart >= 0) {
-    size_ = static_cast<uint64_t>(size.QuadPart);
+  if (forWriting || !onDisk(file) || !GetFileSizeEx(file, &size) || size.QuadPart < 0) {
+    return Stream::UNKNOWN_SIZE;
   }
+  return static_cast<uint64_t>(size.QuadPart);
 }
 
+}  // namespace
+
+FileStream::FileStream(UniqueHandle file, bool forWriting, bool syncOnFinish)
+    : BufferedFile(forWriting, sizeOf(file.get(), forWriting)),
+      file_(std::move(file)),
+      syncOnFinish_(syncOnFinish),
+      onDisk_(onDisk(file_.get())) {}
+
 FileStream::~FileStream() {
-  if (file_.valid() && forWriting_) flushBuffer();
+  if (file_.valid() && forWriting()) flushBuffer();
 }
 
 // A pipe whose writer has gone ends with ERROR_BROKEN_PIPE; that is its end, as any failed read.
@@ -38,38 +47,6 @@ size_t FileStream::readSome(uint8_t* data, size_t count) {
   return got;
 }
 
-uint32_t FileStream::read(void* data, uint32_t count) {
-  uint8_t* out = static_cast<uint8_t*>(data);
-  uint32_t done = 0;
-  while (done < count && !atEnd_) {
-    uint32_t buffered = bufferEnd_ - bufferStart_;
-    if (buffered > 0) {
-      uint32_t take = std::min(buffered, count - done);
-      std::memcpy(out + done, buffer_.get() + bufferStart_, take);
-      bufferStart_ += take;
-      done += take;
-      continue;
-    }
-    uint32_t wanted = count - done;
-    // What is left of a large request goes straight into the caller's memory, however little,
-    // so that the buffer is empty for the next one: refilled here, it would carry a block's worth
-    // into every following request and each block of a sample chunk would be copied twice.
-    if (count >= BUFFER_SIZE / 4) {
-      size_t got = readSome(out + done, wanted);
-      done += static_cast<uint32_t>(got);
-      if (got < wanted) atEnd_ = true;
-    } else {
-      size_t got = readSome(buffer_.get(), BUFFER_SIZE);
-      bufferStart_ = 0;
-      bufferEnd_ = static_cast<uint32_t>(got);
-      if (got == 0) atEnd_ = true;
-    }
-  }
-  position_ += done;
-  if (done < count) atEnd_ = true;
-  return done;
-}
-
 bool FileStream::writeOut(const uint8_t* data, size_t count) {
   while (count > 0) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(count, 1u << 30));
@@ -82,57 +59,11 @@ bool FileStream::writeOut(const uint8_t* data, size_t count) {
   return true;
 }
 
-bool FileStream::flushBuffer() {
-  if (bufferEnd_ == 0) return !failed_;
-  if (!failed_ && !writeOut(buffer_.get(), bufferEnd_)) failed_ = true;
-  bufferEnd_ = 0;
-  return !failed_;
-}
-
-bool FileStream::write(const void* data, uint32_t count) {
-  if (failed_ || !file_.valid()) {
-    failed_ = true;
-    return false;
-  }
-  const uint8_t* in = static_cast<const uint8_t*>(data);
-  if (count > BUFFER_SIZE - bufferEnd_) {
-    if (!flushBuffer()) return false;
-    if (count >= BUFFER_SIZE) {
-      if (!writeOut(in, count)) failed_ = true;
-      position_ += count;
-      return !failed_;
-    }
-  }
-  std::memcpy(buffer_.get() + bufferEnd_, in, count);
-  bufferEnd_ += count;
-  position_ += count;
-  return true;
-}
-
-void FileStream::skip(uint32_t count) {
-  uint32_t buffered = bufferEnd_ - bufferStart_;
-  position_ += count;
-  if (count <= buffered) {
-    bufferStart_ += count;
-    return;
-  }
-  uint64_t beyond = count - buffered;
-  bufferStart_ = bufferEnd_ = 0;
+// The system's file pointer means nothing on a pipe or a device, so only a file seeks.
+bool FileStream::seekForward(uint64_t count) {
   LARGE_INTEGER distance;
-  distance.QuadPart = static_cast<LONGLONG>(beyond);
-  // The system's file pointer means nothing on a pipe or a device, so only a file seeks.
-  if (onDisk_ && SetFilePointerEx(file_.get(), distance, nullptr, FILE_CURRENT)) return;
-  while (beyond > 0) {
-    size_t got =
-        readSome(buffer_.get(), static_cast<size_t>(std::min<uint64_t>(beyond, BUFFER_SIZE)));
-    if (got == 0) break;
-    beyond -= got;
-  }
-}
-
-uint64_t FileStream::remaining() const {
-  if (size_ == UNKNOWN_SIZE) return UNKNOWN_SIZE;
-  return position_ < size_ ? size_ - position_ : 0;
+  distance.QuadPart = static_cast<LONGLONG>(count);
+  return onDisk_ && SetFilePointerEx(file_.get(), distance, nullptr, FILE_CURRENT);
 }
 
 // A pipe, a console or a device has no disk to be forced to: the data went where it goes.
@@ -141,15 +72,14 @@ bool FileStream::finish() {
   bool ok = flushBuffer();
   if (ok && syncOnFinish_ && onDisk_ && !FlushFileBuffers(file_.get())) ok = false;
   if (!file_.reset()) ok = false;
-  if (!ok) failed_ = true;
+  if (!ok) markFailed();
   return ok;
 }
 
 void FileStream::discard() {
   if (!file_.valid()) return;
   file_.reset();
-  bufferEnd_ = 0;
-  failed_ = true;
+  dropBuffer();
 }
 
 // Names are found by the file system, which ignores case itself. A directory does not open as a
