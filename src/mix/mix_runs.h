@@ -4,7 +4,9 @@
 //
 // A source longer than the buffer is first folded onto it (folded[j] = the sum of every sample i
 // with i modulo size equal to j, modulo 2^32), so that each offset costs size additions instead of
-// sampleCount: size more 32-bit words of memory for the fold. When that memory cannot be had each
+// sampleCount. The fold is kept twice over, end to end, so that every offset reads it as one
+// straight line, and the cells are worked in tiles held in vector registers while all the offsets
+// are added to them: 2 * size more 32-bit words of memory. When that memory cannot be had each
 // offset walks the whole source instead, which needs nothing.
 #ifndef LOOPMIX_MIX_MIX_RUNS_H_
 #define LOOPMIX_MIX_MIX_RUNS_H_
