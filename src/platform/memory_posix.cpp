@@ -1,11 +1,14 @@
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/memory.h"
 
@@ -57,59 +60,96 @@ void adviseHugePages(void* block, uint64_t bytes) {
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 #else
-void adviseHugePages(void*, uint64_t) {}  // no larger pages to ask for
+// No larger pages to ask for.
+void adviseHugePages(void*, uint64_t) {}
+#endif
+
+#if defined(MADV_POPULATE_WRITE) && !LOOPMIX_PORTABLE_POSIX
+// A block of up to a few megabytes (a short sound's sample array, say) is brought into memory in
+// one call: page by page, the faults of its first writes cost more than the writing. Larger blocks
+// are brought in by the threads that fill them, region by region. Kernels before Linux 5.14 do not
+// know the advice and leave the block as it is.
+void populate(void* block, uint64_t bytes) {
+  constexpr uint64_t PAGE = 4096;
+  if (bytes < 16 * PAGE || bytes >= (uint64_t{4} << 20)) return;
+  uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  uintptr_t first = (start + PAGE - 1) & ~(PAGE - 1);
+  uintptr_t end = (start + bytes) & ~(PAGE - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+#else
+// Its pages come in as they are written.
+void populate(void*, uint64_t) {}
 #endif
 
 #if LOOPMIX_FREE_FROM_PROC
 
+// Reads a small file of the kernel's whole into buffer, ended by a null; false when it cannot be
+// read. Plain calls rather than stdio: the files are read before every large block is had, and
+// a short run has them read several times.
+bool readKernelFile(const char* path, char* buffer, size_t size) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  size_t length = 0;
+  while (length + 1 < size) {
+    ssize_t got = ::read(fd, buffer + length, size - 1 - length);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    length += static_cast<size_t>(got);
+  }
+  ::close(fd);
+  buffer[length] = '\0';
+  return length > 0;
+}
+
 // The kernel's estimate of what can be had without swapping or killing: MemAvailable.
 uint64_t availableFromMeminfo() {
-  FILE* file = std::fopen("/proc/meminfo", "r");
-  if (file == nullptr) return UNLIMITED;
-  char line[256];
-  uint64_t result = UNLIMITED;
-  while (std::fgets(line, sizeof(line), file) != nullptr) {
-    unsigned long long kilobytes = 0;
-    if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
-      result = static_cast<uint64_t>(kilobytes) * 1024u;
-      break;
-    }
+  char text[4096];
+  if (!readKernelFile("/proc/meminfo", text, sizeof(text))) return UNLIMITED;
+  const char* line = std::strstr(text, "\nMemAvailable:");
+  unsigned long long kilobytes = 0;
+  if (line == nullptr || std::sscanf(line + 1, "MemAvailable: %llu kB", &kilobytes) != 1) {
+    return UNLIMITED;
   }
-  std::fclose(file);
-  return result;
+  return static_cast<uint64_t>(kilobytes) * 1024u;
 }
 
 // Reads one number from a cgroup file; "max" and anything unreadable count as no limit.
-uint64_t readCgroupNumber(const char* path) {
-  FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return UNLIMITED;
+uint64_t readCgroupNumber(const std::string& path) {
+  char text[64];
   unsigned long long value = 0;
-  int got = std::fscanf(file, "%llu", &value);
-  std::fclose(file);
-  return got == 1 ? static_cast<uint64_t>(value) : UNLIMITED;
+  if (!readKernelFile(path.c_str(), text, sizeof(text)) || std::sscanf(text, "%llu", &value) != 1) {
+    return UNLIMITED;
+  }
+  return static_cast<uint64_t>(value);
 }
 
-// What the memory limit of this process's cgroup (version 2) still leaves.
-uint64_t availableInCgroup() {
+// This process's cgroup (version 2) folder under /sys/fs/cgroup, or empty when it has none. A
+// process stays in its group unless it is moved, so the group is looked up once; its limit and
+// use are read anew each time.
+std::string findCgroupFolder() {
   FILE* file = std::fopen("/proc/self/cgroup", "r");
-  if (file == nullptr) return UNLIMITED;
+  if (file == nullptr) return {};
   char line[4096];
-  char group[4096] = "";
+  std::string folder;
   while (std::fgets(line, sizeof(line), file) != nullptr) {
     if (std::strncmp(line, "0::", 3) == 0) {
-      std::snprintf(group, sizeof(group), "%s", line + 3);
-      group[std::strcspn(group, "\n")] = '\0';
+      line[std::strcspn(line, "\n")] = '\0';
+      folder = std::string("/sys/fs/cgroup") + (line + 3);
       break;
     }
   }
   std::fclose(file);
-  if (group[0] == '\0') return UNLIMITED;
-  char path[4200];
-  std::snprintf(path, sizeof(path), "/sys/fs/cgroup%s/memory.max", group);
-  uint64_t limit = readCgroupNumber(path);
+  return folder;
+}
+
+// What the memory limit of this process's cgroup still leaves.
+uint64_t availableInCgroup() {
+  static const std::string folder = findCgroupFolder();
+  if (folder.empty()) return UNLIMITED;
+  uint64_t limit = readCgroupNumber(folder + "/memory.max");
   if (limit == UNLIMITED) return UNLIMITED;
-  std::snprintf(path, sizeof(path), "/sys/fs/cgroup%s/memory.current", group);
-  uint64_t used = readCgroupNumber(path);
+  uint64_t used = readCgroupNumber(folder + "/memory.current");
   if (used == UNLIMITED) return UNLIMITED;
   return used < limit ? limit - used : 0;
 }
@@ -275,7 +315,10 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
   }
   if (bytes > available()) return nullptr;
   void* block = std::calloc(static_cast<size_t>(bytes), 1);
-  if (block != nullptr) adviseHugePages(block, bytes);
+  if (block != nullptr) {
+    adviseHugePages(block, bytes);
+    populate(block, bytes);
+  }
   return block;
 }
 
