@@ -45,41 +45,58 @@ namespace platform {
 namespace {
 
 constexpr uint64_t UNLIMITED = std::numeric_limits<uint64_t>::max();
+// What a block may take beyond its bytes: its header, and its rounding up to large pages.
+constexpr uint64_t HUGE_PAGE_SLACK = uint64_t{4} << 20;
+
+// Every block starts HEADER bytes into what was had for it, where the header tells how: from the
+// C library, or mapped by us (and how many bytes). The blocks keep the C library's alignment.
+constexpr uint64_t HEADER = 64;
+constexpr uint64_t FROM_HEAP = 0;
+
+struct BlockHeader {
+  uint64_t mappedBytes;  // FROM_HEAP, or the length of our own mapping
+};
+
+BlockHeader* headerOf(void* block) {
+  return reinterpret_cast<BlockHeader*>(static_cast<char*>(block) - HEADER);
+}
 
 #if LOOPMIX_HUGE_PAGES
-constexpr uint64_t HUGE_PAGE_BYTES = 2 * 1024 * 1024;
+constexpr uint64_t HUGE_PAGE_BYTES = uint64_t{2} << 20;
+// From this size on a block is mapped in whole pages of 2 MiB of its own.
+constexpr uint64_t HUGE_BLOCK_BYTES = uint64_t{512} << 10;
+// Below this size a mapped block is brought into memory at once.
+constexpr uint64_t POPULATED_BYTES = uint64_t{4} << 20;
 
-// A sample array or mix buffer of many megabytes is written through once, right after it was had:
-// in pages of 2 MiB rather than 4 KiB that costs the kernel far fewer faults (a long source is
-// read in about half the time). Only advice: where the kernel does not take it, nothing changes.
-void adviseHugePages(void* block, uint64_t bytes) {
-  if (bytes < 2 * HUGE_PAGE_BYTES) return;
-  uintptr_t start = reinterpret_cast<uintptr_t>(block);
-  uintptr_t first = (start + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
-  uintptr_t end = (start + bytes) & ~(HUGE_PAGE_BYTES - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-#else
-// No larger pages to ask for.
-void adviseHugePages(void*, uint64_t) {}
+// A sample array or mix buffer of half a megabyte or more is written through once, right after it
+// was had. In pages of 2 MiB rather than 4 KiB that costs the kernel a fraction of the faults and
+// their bookkeeping (a 2 MiB page comes in about four times faster than the 216 small pages of a
+// 10-second sound's 864 KiB), so the block is mapped on a 2 MiB boundary and rounded up to whole
+// large pages, at most 1.5 MiB more than it asks for. A block of up to a few megabytes is then
+// brought into memory in one call; larger ones are brought in by the threads that fill them,
+// region by region. Both are advice: where the kernel takes neither (no large pages, or a kernel
+// before Linux 5.14 for the second), the pages come in as they are written and no more of them
+// than the block touches.
+void* mapHugeBlock(uint64_t bytes) {
+  const uint64_t mapped = (bytes + HEADER + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  // Room for a boundary anywhere: the parts before and after the aligned range go back at once.
+  void* area = mmap(nullptr, mapped + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+  const uintptr_t aligned = (start + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  const uintptr_t end = start + mapped + HUGE_PAGE_BYTES;
+  if (end > aligned + mapped)
+    munmap(reinterpret_cast<void*>(aligned + mapped), end - aligned - mapped);
+  void* region = reinterpret_cast<void*>(aligned);
+  madvise(region, mapped, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  if (bytes < POPULATED_BYTES) madvise(region, bytes + HEADER, MADV_POPULATE_WRITE);
 #endif
-
-#if defined(MADV_POPULATE_WRITE) && !LOOPMIX_PORTABLE_POSIX
-// A block of up to a few megabytes (a short sound's sample array, say) is brought into memory in
-// one call: page by page, the faults of its first writes cost more than the writing. Larger blocks
-// are brought in by the threads that fill them, region by region. Kernels before Linux 5.14 do not
-// know the advice and leave the block as it is.
-void populate(void* block, uint64_t bytes) {
-  constexpr uint64_t PAGE = 4096;
-  if (bytes < 16 * PAGE || bytes >= (uint64_t{4} << 20)) return;
-  uintptr_t start = reinterpret_cast<uintptr_t>(block);
-  uintptr_t first = (start + PAGE - 1) & ~(PAGE - 1);
-  uintptr_t end = (start + bytes) & ~(PAGE - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  reinterpret_cast<BlockHeader*>(region)->mappedBytes = mapped;
+  return static_cast<char*>(region) + HEADER;
 }
-#else
-// Its pages come in as they are written.
-void populate(void*, uint64_t) {}
 #endif
 
 #if LOOPMIX_FREE_FROM_PROC
@@ -310,19 +327,29 @@ uint64_t available() {
 
 void* allocateZeroed(uint32_t count, uint32_t elementSize) {
   uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
-  if (bytes == 0 || bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+  if (bytes == 0 ||
+      bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) - HUGE_PAGE_SLACK) {
     return nullptr;
   }
   if (bytes > available()) return nullptr;
-  void* block = std::calloc(static_cast<size_t>(bytes), 1);
-  if (block != nullptr) {
-    adviseHugePages(block, bytes);
-    populate(block, bytes);
-  }
-  return block;
+#if LOOPMIX_HUGE_PAGES
+  if (bytes >= HUGE_BLOCK_BYTES) return mapHugeBlock(bytes);
+#endif
+  void* area = std::calloc(static_cast<size_t>(bytes + HEADER), 1);
+  if (area == nullptr) return nullptr;
+  reinterpret_cast<BlockHeader*>(area)->mappedBytes = FROM_HEAP;
+  return static_cast<char*>(area) + HEADER;
 }
 
-void releaseBlock(void* block) { std::free(block); }
+void releaseBlock(void* block) {
+  if (block == nullptr) return;
+  BlockHeader* header = headerOf(block);
+  if (header->mappedBytes == FROM_HEAP) {
+    std::free(header);
+  } else {
+    munmap(header, header->mappedBytes);
+  }
+}
 
 uint64_t freeMemoryBytes() {
   uint64_t bytes = available();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -21,14 +22,28 @@ constexpr uint32_t MEBIBYTE = 1 << 20;
 // always tells it.
 constexpr bool FREE_MEMORY_ALWAYS_KNOWN = LOOPMIX_PORTABLE_POSIX || LOOPMIX_ON_WINDOWS;
 
-TEST(MemoryTest, BlocksAreZeroFilled) {
-  constexpr uint32_t COUNT = 1 << 20;
-  for (int round = 0; round < 2; ++round) {  // also memory given back dirty and had again
-    auto* block = static_cast<uint32_t*>(allocateZeroed(COUNT, sizeof(uint32_t)));
-    ASSERT_NE(block, nullptr);
-    for (uint32_t i = 0; i < COUNT; ++i) ASSERT_EQ(block[i], 0u) << i;
-    std::memset(block, 0xAB, COUNT * sizeof(uint32_t));
-    releaseBlock(block);
+// Small blocks come from the C library, from half a megabyte on they are mapped in large pages,
+// and up to a few megabytes brought in at once: every size on either side of those ways is zero
+// to its last byte, writable, aligned for vector loads, and given back.
+TEST(MemoryTest, BlocksOfEverySizeAreZeroFilledAndAligned) {
+  const uint32_t byteCounts[] = {1,
+                                 4096,
+                                 512 * 1024 - 64,
+                                 512 * 1024,
+                                 2 * MEBIBYTE - 64,
+                                 2 * MEBIBYTE,
+                                 4 * MEBIBYTE - 1,
+                                 4 * MEBIBYTE,
+                                 9 * MEBIBYTE + 3};
+  for (uint32_t bytes : byteCounts) {
+    for (int round = 0; round < 2; ++round) {  // also memory given back dirty and had again
+      auto* block = static_cast<unsigned char*>(allocateZeroed(bytes, 1));
+      ASSERT_NE(block, nullptr) << bytes;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << bytes;
+      for (uint32_t i = 0; i < bytes; ++i) ASSERT_EQ(block[i], 0u) << i << " of " << bytes;
+      std::memset(block, 0xAB, bytes);
+      releaseBlock(block);
+    }
   }
 }
 
