@@ -63,6 +63,7 @@ BlockHeader* headerOf(void* block) {
 
 #if LOOPMIX_HUGE_PAGES
 constexpr uint64_t HUGE_PAGE_BYTES = uint64_t{2} << 20;
+constexpr uint64_t SMALL_PAGE_BYTES = 4096;
 // From this size on a block is mapped in whole pages of 2 MiB of its own.
 constexpr uint64_t HUGE_BLOCK_BYTES = uint64_t{512} << 10;
 // Below this size a mapped block is brought into memory at once.
@@ -71,14 +72,15 @@ constexpr uint64_t POPULATED_BYTES = uint64_t{4} << 20;
 // A sample array or mix buffer of half a megabyte or more is written through once, right after it
 // was had. In pages of 2 MiB rather than 4 KiB that costs the kernel a fraction of the faults and
 // their bookkeeping (a 2 MiB page comes in about four times faster than the 216 small pages of a
-// 10-second sound's 864 KiB), so the block is mapped on a 2 MiB boundary and rounded up to whole
-// large pages, at most 1.5 MiB more than it asks for. A block of up to a few megabytes is then
-// brought into memory in one call; larger ones are brought in by the threads that fill them,
-// region by region. Both are advice: where the kernel takes neither (no large pages, or a kernel
-// before Linux 5.14 for the second), the pages come in as they are written and no more of them
-// than the block touches.
+// 10-second sound's 864 KiB), so the block is mapped on a 2 MiB boundary. A block of less than a
+// few megabytes is rounded up to whole large pages, at most 1.5 MiB more than it asks for, and
+// brought into memory in one call; a larger one ends in small pages, so that it takes no more
+// memory than it asks for, and is brought in by the threads that fill it, region by region. Both
+// are advice: where the kernel takes neither (no large pages, or a kernel before Linux 5.14 for
+// the second), the pages come in as they are written and no more of them than the block touches.
 void* mapHugeBlock(uint64_t bytes) {
-  const uint64_t mapped = (bytes + HEADER + HUGE_PAGE_BYTES - 1) & ~(HUGE_PAGE_BYTES - 1);
+  const uint64_t rounding = bytes < POPULATED_BYTES ? HUGE_PAGE_BYTES : SMALL_PAGE_BYTES;
+  const uint64_t mapped = (bytes + HEADER + rounding - 1) & ~(rounding - 1);
   // Room for a boundary anywhere: the parts before and after the aligned range go back at once.
   void* area = mmap(nullptr, mapped + HUGE_PAGE_BYTES, PROT_READ | PROT_WRITE,
                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
