@@ -1,6 +1,8 @@
 // The floor under a whole run: read the source once in 64 KiB blocks and write a file of the
-// destination's size. No run of the program can be faster than this on the same files.
-//   io_floor SOURCE DESTINATION BYTES
+// destination's size. No run of the program can be faster than this on the same files. With
+// "durable" the file is written as the program writes its destination: beside its name, flushed
+// to the disk, renamed over it, and the rename flushed too.
+//   io_floor SOURCE DESTINATION BYTES [durable]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,11 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s SOURCE DESTINATION BYTES\n", argv[0]);
+  const bool durable = argc == 5 && std::strcmp(argv[4], "durable") == 0;
+  if (argc != 4 && !durable) {
+    std::fprintf(stderr, "usage: %s SOURCE DESTINATION BYTES [durable]\n", argv[0]);
     return 2;
   }
   std::vector<unsigned char> block(64 * 1024);
@@ -25,7 +30,9 @@ int main(int argc, char** argv) {
     for (ssize_t i = 0; i < got; i += 4096) checksum += block[static_cast<size_t>(i)];
   }
   close(in);
-  int out = open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string destination = argv[2];
+  const std::string written = durable ? destination + ".new" : destination;
+  int out = open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out < 0) return 1;
   uint64_t left = std::strtoull(argv[3], nullptr, 10);
   std::fill(block.begin(), block.end(), static_cast<unsigned char>(checksum));
@@ -34,5 +41,13 @@ int main(int argc, char** argv) {
     if (write(out, block.data(), put) != static_cast<ssize_t>(put)) return 1;
     left -= put;
   }
-  return close(out) == 0 ? 0 : 1;
+  if (durable && fsync(out) != 0) return 1;
+  if (close(out) != 0) return 1;
+  if (!durable) return 0;
+  if (rename(written.c_str(), destination.c_str()) != 0) return 1;
+  int directory = open(".", O_RDONLY | O_DIRECTORY);
+  if (directory < 0) return 1;
+  fsync(directory);
+  close(directory);
+  return 0;
 }

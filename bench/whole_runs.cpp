@@ -1,5 +1,6 @@
 // Times whole runs of the program against the same runs with the literal pass loop and against the
-// I/O floor (reading the source once and writing a file of the destination's size), on sources
+// I/O floor (reading the source once and writing a file of the destination's size, and the same
+// with the file written durably, as the program writes its destination), on sources
 // made by the example-sound generator. Prints the median wall time of each, the peak memory, and
 // the ratios.
 //   whole_runs BUILD_DIR [RUNS]
@@ -36,10 +37,15 @@ struct Timing {
 
 std::string gBuild;
 
+constexpr int SHORT_RUNS = 31;
+constexpr double SHORT_SECONDS = 0.05;
+
 Timing timeCommand(const std::vector<std::string>& argv, const std::string& directory, int runs) {
   std::vector<double> walls;
   Timing timing;
-  for (int r = 0; r < runs; ++r) {
+  // A run of a few milliseconds varies by as much again on a busy machine: those are run more
+  // often, so that the median holds still.
+  for (int r = 0; r < runs || (r < SHORT_RUNS && walls.front() < SHORT_SECONDS); ++r) {
     std::fflush(stdout);  // or the child would print what is still buffered here
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -99,8 +105,9 @@ int main(int argc, char** argv) {
        655},
   };
 
-  std::printf("%-3s %-34s %10s %12s %10s %8s %9s %9s\n", "", "case", "program", "literal",
-              "I/O floor", "peak MB", "lit/prog", "prog/I/O");
+  std::printf("%-3s %-38s %10s %13s %10s %10s %8s %9s %9s %9s\n", "", "case (times in ms)",
+              "program", "literal", "I/O floor", "durable", "peak MB", "lit/prog", "prog/I/O",
+              "prog/dur");
   for (const Case& c : cases) {
     std::string source = "SRC" + std::to_string(static_cast<int>(c.seconds)) + "_" +
                          std::to_string(c.channels) + ".WAV";
@@ -128,12 +135,15 @@ int main(int argc, char** argv) {
     uint32_t size = optionNumber(c.options, "/S=", 10240);
     std::string bytes = std::to_string(44ull + 2ull * (size + 1ull));
     Timing floor = timeCommand({gBuild + "/io_floor", source, "FLOOR.WAV", bytes}, work, runs);
+    Timing durable =
+        timeCommand({gBuild + "/io_floor", source, "FLOOR.WAV", bytes, "durable"}, work, runs);
 
-    std::printf("%-3s %-34s %9.3fs %11.3fs%s %9.3fs %8.1f %9.1f %9.2f%s\n", c.label, c.what,
-                fast.seconds, literalSeconds, scale > 1 ? "*" : " ", floor.seconds,
+    std::printf("%-3s %-38s %10.1f %12.0f%s %10.1f %10.1f %8.1f %9.1f %9.2f %9.2f%s\n", c.label,
+                c.what, fast.seconds * 1e3, literalSeconds * 1e3, scale > 1 ? "*" : " ",
+                floor.seconds * 1e3, durable.seconds * 1e3,
                 static_cast<double>(fast.peakKilobytes) / 1024.0, literalSeconds / fast.seconds,
-                fast.seconds / floor.seconds,
-                fast.ok && slow.ok && floor.ok ? "" : "  (a run failed)");
+                fast.seconds / floor.seconds, fast.seconds / durable.seconds,
+                fast.ok && slow.ok && floor.ok && durable.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
   std::printf(
