@@ -335,7 +335,11 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
   }
   if (bytes > available()) return nullptr;
 #if LOOPMIX_HUGE_PAGES
-  if (bytes >= HUGE_BLOCK_BYTES) return mapHugeBlock(bytes);
+  if (bytes >= HUGE_BLOCK_BYTES) {
+    // The mapping asks for up to 2 MiB more address space than the block, to find its boundary;
+    // where a limit on the address space leaves no room for that, the C library's block may fit.
+    if (void* block = mapHugeBlock(bytes)) return block;
+  }
 #endif
   void* area = std::calloc(static_cast<size_t>(bytes + HEADER), 1);
   if (area == nullptr) return nullptr;
