@@ -40,36 +40,88 @@ std::string gBuild;
 constexpr int SHORT_RUNS = 31;
 constexpr double SHORT_SECONDS = 0.05;
 
+struct Run {
+  double seconds = 0;
+  long peakKilobytes = 0;
+  bool ok = true;
+};
+
+Run runOnce(const std::vector<std::string>& argv, const std::string& directory) {
+  std::fflush(stdout);  // or the child would print what is still buffered here
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "r", stdin);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  Run run;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.peakKilobytes = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 Timing timeCommand(const std::vector<std::string>& argv, const std::string& directory, int runs) {
   std::vector<double> walls;
   Timing timing;
   // A run of a few milliseconds varies by as much again on a busy machine: those are run more
   // often, so that the median holds still.
   for (int r = 0; r < runs || (r < SHORT_RUNS && walls.front() < SHORT_SECONDS); ++r) {
-    std::fflush(stdout);  // or the child would print what is still buffered here
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(directory.c_str()) != 0) _exit(127);
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "r", stdin);
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    walls.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    timing.peakKilobytes = std::max(timing.peakKilobytes, usage.ru_maxrss);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) timing.ok = false;
+    Run run = runOnce(argv, directory);
+    walls.push_back(run.seconds);
+    timing.peakKilobytes = std::max(timing.peakKilobytes, run.peakKilobytes);
+    timing.ok = timing.ok && run.ok;
   }
-  std::sort(walls.begin(), walls.end());
-  timing.seconds = walls[walls.size() / 2];
+  timing.seconds = median(walls);
   return timing;
+}
+
+// The program and its floors, run in turn round after round, so that a machine that speeds up or
+// slows down while they run moves them all alike: the ratios are the medians of each round's.
+struct Together {
+  Timing program, floor, durable;
+  double overFloor = 0, overDurable = 0;
+};
+
+Together timeAgainstFloors(const std::vector<std::string>& program,
+                           const std::vector<std::string>& floor,
+                           const std::vector<std::string>& durable, const std::string& directory,
+                           int runs) {
+  std::vector<double> programWalls, floorWalls, durableWalls, overFloor, overDurable;
+  Together together;
+  for (int r = 0; r < runs || (r < SHORT_RUNS && programWalls.front() < SHORT_SECONDS); ++r) {
+    Run p = runOnce(program, directory);
+    Run f = runOnce(floor, directory);
+    Run d = runOnce(durable, directory);
+    programWalls.push_back(p.seconds);
+    floorWalls.push_back(f.seconds);
+    durableWalls.push_back(d.seconds);
+    overFloor.push_back(p.seconds / f.seconds);
+    overDurable.push_back(p.seconds / d.seconds);
+    together.program.peakKilobytes = std::max(together.program.peakKilobytes, p.peakKilobytes);
+    together.program.ok = together.program.ok && p.ok;
+    together.floor.ok = together.floor.ok && f.ok && d.ok;
+  }
+  together.program.seconds = median(programWalls);
+  together.floor.seconds = median(floorWalls);
+  together.durable.seconds = median(durableWalls);
+  together.overFloor = median(overFloor);
+  together.overDurable = median(overDurable);
+  return together;
 }
 
 uint32_t optionNumber(const std::vector<std::string>& options, const char* prefix, uint32_t value) {
@@ -119,7 +171,11 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> program = {gBuild + "/loopmix", source, "OUT.WAV"};
     program.insert(program.end(), c.options.begin(), c.options.end());
-    Timing fast = timeCommand(program, work, runs);
+    uint32_t size = optionNumber(c.options, "/S=", 10240);
+    std::string bytes = std::to_string(44ull + 2ull * (size + 1ull));
+    Together fast = timeAgainstFloors(program, {gBuild + "/io_floor", source, "FLOOR.WAV", bytes},
+                                      {gBuild + "/io_floor", source, "FLOOR.WAV", bytes, "durable"},
+                                      work, runs);
 
     uint32_t passes = optionNumber(c.options, "/T=", 100);
     uint32_t literalPasses =
@@ -132,18 +188,12 @@ int main(int argc, char** argv) {
     double scale = static_cast<double>(passes) / literalPasses;
     double literalSeconds = slow.seconds * scale;
 
-    uint32_t size = optionNumber(c.options, "/S=", 10240);
-    std::string bytes = std::to_string(44ull + 2ull * (size + 1ull));
-    Timing floor = timeCommand({gBuild + "/io_floor", source, "FLOOR.WAV", bytes}, work, runs);
-    Timing durable =
-        timeCommand({gBuild + "/io_floor", source, "FLOOR.WAV", bytes, "durable"}, work, runs);
-
     std::printf("%-3s %-38s %10.1f %12.0f%s %10.1f %10.1f %8.1f %9.1f %9.2f %9.2f%s\n", c.label,
-                c.what, fast.seconds * 1e3, literalSeconds * 1e3, scale > 1 ? "*" : " ",
-                floor.seconds * 1e3, durable.seconds * 1e3,
-                static_cast<double>(fast.peakKilobytes) / 1024.0, literalSeconds / fast.seconds,
-                fast.seconds / floor.seconds, fast.seconds / durable.seconds,
-                fast.ok && slow.ok && floor.ok && durable.ok ? "" : "  (a run failed)");
+                c.what, fast.program.seconds * 1e3, literalSeconds * 1e3, scale > 1 ? "*" : " ",
+                fast.floor.seconds * 1e3, fast.durable.seconds * 1e3,
+                static_cast<double>(fast.program.peakKilobytes) / 1024.0,
+                literalSeconds / fast.program.seconds, fast.overFloor, fast.overDurable,
+                fast.program.ok && slow.ok && fast.floor.ok ? "" : "  (a run failed)");
     std::fflush(stdout);
   }
   std::printf(
