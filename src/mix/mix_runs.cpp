@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
+#include "mix/lapped_taps.h"
 #include "mix/parallel_sections.h"
 #include "mix/scratch_block.h"
 
@@ -66,91 +66,6 @@ void addWithin(uint32_t* cells, uint32_t first, uint32_t end, uint32_t size, uin
   }
 }
 
-// The fold laid out twice over, lapped[i] = fold[i modulo size] for i below 2 * size, turns the
-// circle into a line: the cells from k on take an offset's values from lapped + size - offset + k
-// on, with no wrap to look for. Each tap is one entry in that form, and the taps are ordered by
-// their weight's kind, the +1s, then the -1s, then the rest, so that each kind has a plain loop.
-struct Tap {
-  uint32_t start;  // size - offset
-  uint32_t weight;
-};
-
-struct Taps {
-  Taps(const WeightedOffset* entries, uint32_t entryCount, uint32_t size)
-      : taps(new Tap[entryCount]), count(entryCount) {
-    uint32_t at = 0;
-    for (uint32_t kind = 0; kind < 3; ++kind) {
-      for (uint32_t e = 0; e < entryCount; ++e) {
-        uint32_t weight = static_cast<uint32_t>(entries[e].weight);
-        if (kindOf(weight) == kind) taps[at++] = Tap{size - entries[e].offset, weight};
-      }
-      if (kind == 0) plusEnd = at;
-      if (kind == 1) minusEnd = at;
-    }
-  }
-
-  static uint32_t kindOf(uint32_t weight) { return weight == 1 ? 0 : weight == UINT32_MAX ? 1 : 2; }
-
-  std::unique_ptr<Tap[]> taps;
-  uint32_t count;
-  uint32_t plusEnd = 0;   // taps below this have weight +1
-  uint32_t minusEnd = 0;  // and from there below this -1
-};
-
-// Cells held in registers while every tap of a group is added to them: the cells are loaded and
-// stored once a group instead of once a tap, and the taps' values stream from the cache. Four
-// lanes of 32 bits are what every processor's vector registers hold (SSE2, NEON); the compilers'
-// vector types keep the tile in them, where a plain array was left in memory.
-typedef uint32_t Lanes __attribute__((vector_size(16)));
-constexpr uint32_t LANES = 4;
-constexpr uint32_t TILE_VECTORS = 8;
-constexpr uint32_t TILE = LANES * TILE_VECTORS;
-
-Lanes loadLanes(const uint32_t* at) {
-  Lanes lanes;
-  std::memcpy(&lanes, at, sizeof(lanes));
-  return lanes;
-}
-
-// cells[0..TILE) += the taps' values from lapped on, for the taps first below end.
-void addTapsToTile(uint32_t* cells, const uint32_t* lapped, const Taps& taps, uint32_t first,
-                   uint32_t end) {
-  Lanes tile[TILE_VECTORS];
-  for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] = loadLanes(cells + v * LANES);
-  uint32_t t = first;
-  for (const uint32_t plusEnd = std::min(end, taps.plusEnd); t < plusEnd; ++t) {
-    const uint32_t* values = lapped + taps.taps[t].start;
-    for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] += loadLanes(values + v * LANES);
-  }
-  for (const uint32_t minusEnd = std::min(end, taps.minusEnd); t < minusEnd; ++t) {
-    const uint32_t* values = lapped + taps.taps[t].start;
-    for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] -= loadLanes(values + v * LANES);
-  }
-  for (; t < end; ++t) {
-    const uint32_t* values = lapped + taps.taps[t].start;
-    const uint32_t weight = taps.taps[t].weight;
-    for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] += weight * loadLanes(values + v * LANES);
-  }
-  std::memcpy(cells, tile, sizeof(tile));
-}
-
-// What is left of a piece after its whole tiles, a cell at a time.
-void addTapsToCells(uint32_t* cells, uint32_t width, const uint32_t* lapped, const Taps& taps,
-                    uint32_t first, uint32_t end) {
-  for (uint32_t t = first; t < end; ++t) {
-    addRun(cells, lapped + taps.taps[t].start, width, taps.taps[t].weight);
-  }
-}
-
-// The taps first below end added to the cells from k below kEnd.
-void addTaps(uint32_t* cells, uint32_t k, uint32_t kEnd, const uint32_t* lapped, const Taps& taps,
-             uint32_t first, uint32_t end) {
-  for (; k + TILE <= kEnd; k += TILE) {
-    addTapsToTile(cells + k, lapped + k, taps, first, end);
-  }
-  if (k < kEnd) addTapsToCells(cells + k, kEnd - k, lapped + k, taps, first, end);
-}
-
 // Reaches checkpoint with the sections done of total.
 class RunsCheckpoint {
  public:
@@ -188,7 +103,8 @@ void addLappedEntries(const Taps& taps, const uint32_t* lapped, uint32_t* cells,
         kernels,
         [&](uint32_t piece, uint32_t) {
           uint32_t first = piece * PIECE;
-          addTaps(cells, first, std::min(size, first + PIECE), lapped, taps, firstTap, endTap);
+          addLappedTaps(cells, first, std::min(size, first + PIECE), lapped, taps, firstTap, endTap,
+                        kernels);
         },
         [&] { progress.sectionDone(); });
   }

@@ -1,0 +1,75 @@
+#include "mix/lapped_taps.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+uint32_t kindOf(uint32_t weight) { return weight == 1 ? 0 : weight == UINT32_MAX ? 1 : 2; }
+
+// Four lanes of 32 bits are what every processor's vector registers hold (SSE2, NEON); the
+// compilers' vector types keep the tile in them, where a plain array was left in memory.
+typedef uint32_t Lanes __attribute__((vector_size(16)));
+constexpr uint32_t LANES = 4;
+constexpr uint32_t TILE_VECTORS = 8;
+constexpr uint32_t TILE = LANES * TILE_VECTORS;
+
+Lanes loadLanes(const uint32_t* at) {
+  Lanes lanes;
+  std::memcpy(&lanes, at, sizeof(lanes));
+  return lanes;
+}
+
+// cells[0..TILE) += the taps' values from lapped on, for the taps first below end.
+void addTapsToTile(uint32_t* cells, const uint32_t* lapped, const Taps& taps, uint32_t first,
+                   uint32_t end) {
+  Lanes tile[TILE_VECTORS];
+  for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] = loadLanes(cells + v * LANES);
+  uint32_t t = first;
+  for (const uint32_t plusEnd = std::min(end, taps.plusEnd); t < plusEnd; ++t) {
+    const uint32_t* values = lapped + taps.taps[t].start;
+    for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] += loadLanes(values + v * LANES);
+  }
+  for (const uint32_t minusEnd = std::min(end, taps.minusEnd); t < minusEnd; ++t) {
+    const uint32_t* values = lapped + taps.taps[t].start;
+    for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] -= loadLanes(values + v * LANES);
+  }
+  for (; t < end; ++t) {
+    const uint32_t* values = lapped + taps.taps[t].start;
+    const uint32_t weight = taps.taps[t].weight;
+    for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] += weight * loadLanes(values + v * LANES);
+  }
+  std::memcpy(cells, tile, sizeof(tile));
+}
+
+// What is left after the whole tiles, a cell at a time.
+void addTapsToCells(uint32_t* cells, uint32_t width, const uint32_t* lapped, const Taps& taps,
+                    uint32_t first, uint32_t end) {
+  for (uint32_t t = first; t < end; ++t) {
+    const uint32_t* values = lapped + taps.taps[t].start;
+    const uint32_t weight = taps.taps[t].weight;
+    for (uint32_t i = 0; i < width; ++i) cells[i] += weight * values[i];
+  }
+}
+
+}  // namespace
+
+Taps::Taps(const WeightedOffset* entries, uint32_t entryCount, uint32_t size)
+    : taps(new Tap[entryCount]), count(entryCount) {
+  uint32_t at = 0;
+  for (uint32_t kind = 0; kind < 3; ++kind) {
+    for (uint32_t e = 0; e < entryCount; ++e) {
+      uint32_t weight = static_cast<uint32_t>(entries[e].weight);
+      if (kindOf(weight) == kind) taps[at++] = Tap{size - entries[e].offset, weight};
+    }
+    if (kind == 0) plusEnd = at;
+    if (kind == 1) minusEnd = at;
+  }
+}
+
+void addLappedTaps(uint32_t* cells, uint32_t k, uint32_t kEnd, const uint32_t* lapped,
+                   const Taps& taps, uint32_t first, uint32_t end, const KernelSettings& kernels) {
+  if (kernels.useAvx2()) k = addLappedTapsAvx2(cells, k, kEnd, lapped, taps, first, end);
+  for (; k + TILE <= kEnd; k += TILE) addTapsToTile(cells + k, lapped + k, taps, first, end);
+  if (k < kEnd) addTapsToCells(cells + k, kEnd - k, lapped + k, taps, first, end);
+}
