@@ -12,7 +12,10 @@
 // 3. applyMixPlan lays the merged weights in by the cheaper of two exact ways:
 //    - mixByRuns (mix_runs.h) adds weight times the source in contiguous runs of cells, modulo
 //      2^32. A source longer than the loop is first folded onto it (every sample i added to place
-//      i modulo size), which only regroups the same additions.
+//      i modulo size), which only regroups the same additions; the fold is then read twice over,
+//      end to end (lapped_taps.h), so that place (k - offset) modulo size is simply place
+//      k + size - offset of the doubled fold, and the offsets are added in order of their
+//      weight's kind, which again only regroups them.
 //    - mixByConvolution (circular_convolution.h) finds every cell's sum at once as the circular
 //      convolution of the weights with the folded source, by number-theoretic transforms: integer
 //      arithmetic modulo primes, exact. convolutionShape admits it only when every true sum lies
@@ -28,7 +31,7 @@
 //    modulo size.
 //
 // Memory beside the cells (4 bytes a cell) and the source (2 bytes a sample): the plan's 16 bytes
-// a pass; the runs add 4 bytes a cell to fold a source longer than the loop; the transform adds at
+// a pass; the runs add 8 bytes a cell to fold a source longer than the loop; the transform adds at
 // most 8 times the cells' memory, for a moment. Whatever extra memory cannot be had beyond the
 // plan is done without, more slowly, never with an error.
 #ifndef LOOPMIX_MIX_APPLY_MIX_PLAN_H_
