@@ -92,19 +92,20 @@ struct RunsPlan {
   Sections pieces;
 };
 
-// The same for a lapped fold, tile by tile.
-void addLappedEntries(const Taps& taps, const uint32_t* lapped, uint32_t* cells, uint32_t size,
-                      const KernelSettings& kernels, const RunsPlan& plan,
-                      RunsCheckpoint& progress) {
+// Calls addGroup(first, end, firstEntry, endEntry) for each group of entries over each piece of
+// the cells, the pieces of a group shared out as one section.
+template <typename AddGroup>
+void forEachGroupAndPiece(uint32_t entryCount, uint32_t size, const KernelSettings& kernels,
+                          const RunsPlan& plan, RunsCheckpoint& progress,
+                          const AddGroup& addGroup) {
   for (uint32_t group = 0; group < plan.groups; ++group) {
-    uint32_t firstTap = group * plan.perGroup;
-    uint32_t endTap = std::min(taps.count, firstTap + plan.perGroup);
+    uint32_t firstEntry = group * plan.perGroup;
+    uint32_t endEntry = std::min(entryCount, firstEntry + plan.perGroup);
     plan.pieces.run(
         kernels,
         [&](uint32_t piece, uint32_t) {
           uint32_t first = piece * PIECE;
-          addLappedTaps(cells, first, std::min(size, first + PIECE), lapped, taps, firstTap, endTap,
-                        kernels);
+          addGroup(first, std::min(size, first + PIECE), firstEntry, endEntry);
         },
         [&] { progress.sectionDone(); });
   }
@@ -114,21 +115,23 @@ template <typename Value>
 void addEntries(const WeightedOffset* entries, uint32_t entryCount, const Value* values,
                 uint32_t valueCount, uint32_t* cells, uint32_t size, const KernelSettings& kernels,
                 const RunsPlan& plan, RunsCheckpoint& progress) {
-  for (uint32_t group = 0; group < plan.groups; ++group) {
-    uint32_t firstEntry = group * plan.perGroup;
-    uint32_t endEntry = std::min(entryCount, firstEntry + plan.perGroup);
-    plan.pieces.run(
-        kernels,
-        [&](uint32_t piece, uint32_t) {
-          uint32_t first = piece * PIECE;
-          uint32_t end = std::min(size, first + PIECE);
-          for (uint32_t e = firstEntry; e < endEntry; ++e) {
-            addWithin(cells, first, end, size, entries[e].offset, values, valueCount,
-                      static_cast<uint32_t>(entries[e].weight));
-          }
-        },
-        [&] { progress.sectionDone(); });
-  }
+  forEachGroupAndPiece(entryCount, size, kernels, plan, progress,
+                       [&](uint32_t first, uint32_t end, uint32_t firstEntry, uint32_t endEntry) {
+                         for (uint32_t e = firstEntry; e < endEntry; ++e) {
+                           addWithin(cells, first, end, size, entries[e].offset, values, valueCount,
+                                     static_cast<uint32_t>(entries[e].weight));
+                         }
+                       });
+}
+
+// The same for a lapped fold, tile by tile.
+void addLappedEntries(const Taps& taps, const uint32_t* lapped, uint32_t* cells, uint32_t size,
+                      const KernelSettings& kernels, const RunsPlan& plan,
+                      RunsCheckpoint& progress) {
+  forEachGroupAndPiece(taps.count, size, kernels, plan, progress,
+                       [&](uint32_t first, uint32_t end, uint32_t firstTap, uint32_t endTap) {
+                         addLappedTaps(cells, first, end, lapped, taps, firstTap, endTap, kernels);
+                       });
 }
 
 // A loop too short to give every thread pieces of its own, under a source of many laps: the laps
