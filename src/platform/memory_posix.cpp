@@ -22,7 +22,20 @@
 #define LOOPMIX_FREE_FROM_PROC 0
 #endif
 
-#if defined(MADV_HUGEPAGE) && !LOOPMIX_PORTABLE_POSIX
+// AddressSanitizer watches the C library's blocks for reads and writes past their ends, not
+// mappings of our own: a build with it takes every block from the C library.
+#if defined(__SANITIZE_ADDRESS__)
+#define LOOPMIX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LOOPMIX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef LOOPMIX_ADDRESS_SANITIZER
+#define LOOPMIX_ADDRESS_SANITIZER 0
+#endif
+
+#if defined(MADV_HUGEPAGE) && !LOOPMIX_PORTABLE_POSIX && !LOOPMIX_ADDRESS_SANITIZER
 #define LOOPMIX_HUGE_PAGES 1
 #else
 #define LOOPMIX_HUGE_PAGES 0
