@@ -15,7 +15,8 @@
 //      i modulo size), which only regroups the same additions; the fold is then read twice over,
 //      end to end (lapped_taps.h), so that place (k - offset) modulo size is simply place
 //      k + size - offset of the doubled fold, and the offsets are added in order of their
-//      weight's kind, which again only regroups them.
+//      weight's kind, which again only regroups them. A source of at least half the loop is
+//      widened with zeros to a fold of one lap: a zero adds nothing.
 //    - mixByConvolution (circular_convolution.h) finds every cell's sum at once as the circular
 //      convolution of the weights with the folded source, by number-theoretic transforms: integer
 //      arithmetic modulo primes, exact. convolutionShape admits it only when every true sum lies
@@ -31,7 +32,7 @@
 //    modulo size.
 //
 // Memory beside the cells (4 bytes a cell) and the source (2 bytes a sample): the plan's 16 bytes
-// a pass; the runs add 8 bytes a cell to fold a source longer than the loop; the transform adds at
+// a pass; the runs add 8 bytes a cell for the doubled fold; the transform adds at
 // most 8 times the cells' memory, for a moment. Whatever extra memory cannot be had beyond the
 // plan is done without, more slowly, never with an error.
 #ifndef LOOPMIX_MIX_APPLY_MIX_PLAN_H_

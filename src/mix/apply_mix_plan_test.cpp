@@ -71,6 +71,11 @@ const MixCase CASES[] = {
      Signs::RANDOM, false, 1, 1},
     {"loop far longer than the source", 100000, 100, 0, 64, Offsets::RANDOM, Signs::ALTERNATE,
      false, 1, 1},
+    // A source of at least half the loop is widened to a whole lap for the runs; one sample
+    // fewer and it is laid in as it is.
+    {"source half the loop", 3001, 1501, 0, 200, Offsets::RANDOM, Signs::RANDOM, true, 1, 1},
+    {"source just short of half the loop", 3001, 1500, 0, 200, Offsets::RANDOM, Signs::RANDOM, true,
+     1, 1},
     // The transform's length would need more than its memory allowance: runs do it.
     {"transform too large", 1025, 1025, 32767, 40000, Offsets::RANDOM, Signs::ADD, false, 0, 0},
     {"no samples", 10, 0, 0, 5, Offsets::RANDOM, Signs::ALTERNATE, true, 0, 0},

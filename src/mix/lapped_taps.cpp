@@ -13,6 +13,8 @@ typedef uint32_t Lanes __attribute__((vector_size(16)));
 constexpr uint32_t LANES = 4;
 constexpr uint32_t TILE_VECTORS = 8;
 constexpr uint32_t TILE = LANES * TILE_VECTORS;
+// The taps added to the tiles of cells in one round.
+constexpr uint32_t TAP_ROUND = 16;
 
 Lanes loadLanes(const uint32_t* at) {
   Lanes lanes;
@@ -69,7 +71,15 @@ Taps::Taps(const WeightedOffset* entries, uint32_t entryCount, uint32_t size)
 
 void addLappedTaps(uint32_t* cells, uint32_t k, uint32_t kEnd, const uint32_t* lapped,
                    const Taps& taps, uint32_t first, uint32_t end, const KernelSettings& kernels) {
-  if (kernels.useAvx2()) k = addLappedTapsAvx2(cells, k, kEnd, lapped, taps, first, end);
-  for (; k + TILE <= kEnd; k += TILE) addTapsToTile(cells + k, lapped + k, taps, first, end);
-  if (k < kEnd) addTapsToCells(cells + k, kEnd - k, lapped + k, taps, first, end);
+  // A few taps at a time over all the tiles: each tap's values then come as one straight stream
+  // that the processor fetches ahead, where a tile over all the taps would wait on as many
+  // streams as there are taps once the lapped fold is larger than the cache. The cells stay in
+  // the cache between the rounds.
+  for (uint32_t from = first; from < end; from += TAP_ROUND) {
+    const uint32_t to = std::min(end, from + TAP_ROUND);
+    uint32_t at = k;
+    if (kernels.useAvx2()) at = addLappedTapsAvx2(cells, at, kEnd, lapped, taps, from, to);
+    for (; at + TILE <= kEnd; at += TILE) addTapsToTile(cells + at, lapped + at, taps, from, to);
+    if (at < kEnd) addTapsToCells(cells + at, kEnd - at, lapped + at, taps, from, to);
+  }
 }

@@ -66,6 +66,13 @@ void addWithin(uint32_t* cells, uint32_t first, uint32_t end, uint32_t size, uin
   }
 }
 
+// A source no longer than the loop but covering at least half of it, under several offsets, is
+// widened to a lap of the loop's length so that the lapped tiles can add it: they cost a third of
+// the plain runs' loop a cell, and the zeros past the source cost less than that saves.
+bool laysWidenedSource(uint32_t entryCount, uint32_t sampleCount, uint32_t size) {
+  return entryCount >= 4 && sampleCount <= size && uint64_t{sampleCount} * 2 >= size;
+}
+
 // Reaches checkpoint with the sections done of total.
 class RunsCheckpoint {
  public:
@@ -237,6 +244,23 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
       return;
     }
   }
+  if (laysWidenedSource(entryCount, sampleCount, size)) {
+    ScratchBlock<uint32_t> lapped(uint64_t{2} * size);
+    if (lapped.obtained()) {
+      // The source widened and followed by zeros up to the loop's length is a fold of one lap;
+      // laid out twice over, its offsets are added as a longer source's are.
+      uint32_t* values = lapped.data();
+      for (uint32_t i = 0; i < sampleCount; ++i) {
+        values[i] = static_cast<uint32_t>(int32_t{source.samples[i]});
+      }
+      std::memcpy(values + size, values, uint64_t{size} * sizeof(uint32_t));
+      RunsPlan plan(entryCount, size, size, kernels);
+      RunsCheckpoint progress(checkpoint, uint64_t{plan.groups} * plan.pieces.count());
+      addLappedEntries(Taps(entries, entryCount, size), values, cells, size, kernels, plan,
+                       progress);
+      return;
+    }
+  }
   // A source that covers a good part of the loop is laid in piece by piece; a far shorter one
   // touches too few cells of each piece for that to pay.
   if (sampleCount <= size && uint64_t{sampleCount} * 4 >= size) {
@@ -259,10 +283,13 @@ void mixByRuns(const WeightedOffset* entries, uint32_t entryCount, const WaveSam
 }
 
 uint64_t runsCost(uint32_t entryCount, uint32_t sampleCount, uint32_t size) {
+  // The lapped tiles add a value at about a third of the cost of the plain runs' loop; folding or
+  // widening the source costs about two for each of its samples or the loop's cells.
   if (sampleCount > size && entryCount > 1) {
-    // The lapped fold's tiles add a value at about a third of the cost of the plain runs' loop;
-    // folding widens each sample.
     return uint64_t{entryCount} * size / 3 + 2 * uint64_t{sampleCount};
+  }
+  if (laysWidenedSource(entryCount, sampleCount, size)) {
+    return uint64_t{entryCount} * size / 3 + 2 * uint64_t{size};
   }
   return uint64_t{entryCount} * sampleCount;
 }

@@ -6,8 +6,10 @@
 // with i modulo size equal to j, modulo 2^32), so that each offset costs size additions instead of
 // sampleCount. The fold is kept twice over, end to end, so that every offset reads it as one
 // straight line, and the cells are worked in tiles held in vector registers while all the offsets
-// are added to them: 2 * size more 32-bit words of memory. When that memory cannot be had each
-// offset walks the whole source instead, which needs nothing.
+// are added to them (lapped_taps.h): 2 * size more 32-bit words of memory. A source no longer
+// than the buffer but covering at least half of it is widened to one lap the same way, with zeros
+// past its end. When that memory cannot be had each offset walks the whole source instead, which
+// needs nothing.
 #ifndef LOOPMIX_MIX_MIX_RUNS_H_
 #define LOOPMIX_MIX_MIX_RUNS_H_
 
