@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "mix/apply_mix_plan.h"
-#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
 #include "mix/normalize_gain.h"
+#include "platform/machine.h"
 #include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
@@ -61,11 +61,12 @@ void literalPasses(benchmark::State& state) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void planned(benchmark::State& state, PlanMethod method, uint32_t threads = 1,
+void planned(benchmark::State& state, AddMethod method, uint32_t threads = 1,
              bool vectorUnits = true) {
   Workload work(state);
   platform::WorkerPool pool(threads);
-  KernelSettings kernels{&pool, vectorUnits};
+  const platform::Machine machine{
+      &pool, vectorUnits ? platform::VectorUnits::ofProcessor() : platform::VectorUnits{}};
   for (auto _ : state) {
     MixBuffer buffer(work.size);
     MixPlan plan(work.passes);
@@ -76,22 +77,22 @@ void planned(benchmark::State& state, PlanMethod method, uint32_t threads = 1,
         plan.recordSubtract(work.offsets[p]);
       }
     }
-    applyMixPlan(plan, work.source, buffer, method, nullptr, kernels);
+    applyMixPlan(plan, work.source, buffer, machine, method);
     benchmark::DoNotOptimize(buffer.cells);
     benchmark::ClobberMemory();
   }
 }
 
-void runs(benchmark::State& state) { planned(state, PlanMethod::RUNS); }
-void convolution(benchmark::State& state) { planned(state, PlanMethod::CONVOLUTION); }
-void cheapest(benchmark::State& state) { planned(state, PlanMethod::CHEAPEST); }
+void runs(benchmark::State& state) { planned(state, AddMethod::RUNS); }
+void convolution(benchmark::State& state) { planned(state, AddMethod::CONVOLUTION); }
+void cheapest(benchmark::State& state) { planned(state, AddMethod::CHEAPEST); }
 // Arguments as above, then the threads and whether the vector kernels may be used.
 void sharedConvolution(benchmark::State& state) {
-  planned(state, PlanMethod::CONVOLUTION, static_cast<uint32_t>(state.range(3)),
+  planned(state, AddMethod::CONVOLUTION, static_cast<uint32_t>(state.range(3)),
           state.range(4) != 0);
 }
 void sharedRuns(benchmark::State& state) {
-  planned(state, PlanMethod::RUNS, static_cast<uint32_t>(state.range(3)), state.range(4) != 0);
+  planned(state, AddMethod::RUNS, static_cast<uint32_t>(state.range(3)), state.range(4) != 0);
 }
 
 // /T=100 over 10 s of 44.1 kHz stereo (one mono sample a frame) into the default 10240 cells.
@@ -143,8 +144,7 @@ void randomStarts(benchmark::State& state) {
   MixBuffer buffer(static_cast<uint32_t>(state.range(0)));
   for (auto _ : state) {
     for (int pass = 0; pass < 65535; ++pass) {
-      buffer.chooseRandomStart();
-      benchmark::DoNotOptimize(buffer.position);
+      benchmark::DoNotOptimize(buffer.randomStart());
     }
   }
 }

@@ -12,9 +12,9 @@
 
 #include "fuzz_check.h"
 #include "mix/apply_mix_plan.h"
-#include "mix/kernel_settings.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
+#include "platform/machine.h"
 #include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
@@ -91,10 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each method with each kernel set, alone and with threads (the pools live for one input).
   platform::WorkerPool alone(1);
   platform::WorkerPool shared(3);
-  const KernelSettings kernelChoices[] = {
-      {&alone, false}, {&alone, true}, {&shared, false}, {&shared, true}};
-  for (const KernelSettings& kernels : kernelChoices) {
-    for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
+  const platform::VectorUnits vectors = platform::VectorUnits::ofProcessor();
+  const platform::Machine machines[] = {
+      {&alone, {}}, {&alone, vectors}, {&shared, {}}, {&shared, vectors}};
+  for (const platform::Machine& machine : machines) {
+    for (AddMethod method : {AddMethod::CHEAPEST, AddMethod::RUNS, AddMethod::CONVOLUTION}) {
       MixBuffer fast(cells);
       for (uint32_t i = 0; i < cells; ++i) fast.cells[i] = start[i];
       fast.position = literal.position;  // an empty plan leaves it as it was
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           plan.recordSubtract(pass.offset);
         }
       }
-      applyMixPlan(plan, source, fast, method, nullptr, kernels);
+      applyMixPlan(plan, source, fast, machine, method);
       for (uint32_t i = 0; i < cells; ++i) {
         require(fast.cells[i] == literal.cells[i],
                 "the fast mix leaves every cell as the passes do");

@@ -11,13 +11,14 @@
 #include "formats/wav_file.h"
 #include "platform/console.h"
 #include "platform/file_stream.h"
+#include "platform/machine.h"
 #include "platform/replacement_file.h"
 #include "platform/termination.h"
 
 void finishStage() {
   currentFile = platform::openForReading(TEMPORARY_FILE_NAME);
   if (!currentFile) platform::fatal("Unable to open TEMP.TAP\n");
-  int tape = readTape(sample, *currentFile, &runWorkers());
+  int tape = readTape(sample, *currentFile, platform::runMachine());
   currentFile.reset();
   // Anything but the whole file that the mix wrote would put the source, or a loop cut short,
   // into the destination.

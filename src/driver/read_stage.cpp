@@ -8,6 +8,7 @@
 #include "formats/wav_file.h"
 #include "platform/console.h"
 #include "platform/file_stream.h"
+#include "platform/machine.h"
 
 void readStage() {
   if (memoryInfo) printMemoryLine();
@@ -16,9 +17,9 @@ void readStage() {
   platform::print("  Reading ");
   platform::print(source.path.view());
   platform::print("\n");
-  platform::WorkerPool* workers = &runWorkers();
+  const platform::Machine& machine = platform::runMachine();
   int found =
-      sourceIsWav ? readWav(sample, *currentFile, workers) : readEws(sample, *currentFile, workers);
+      sourceIsWav ? readWav(sample, *currentFile, machine) : readEws(sample, *currentFile, machine);
   currentFile.reset();
   // A file of the other kind, a compressed or 24-bit WAV, or one without a sample chunk would
   // otherwise go on to a loop of silence.

@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "platform/stream.h"
-#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 #include "text/path_name.h"
 
@@ -28,9 +27,5 @@ extern std::unique_ptr<platform::Stream> currentFile;
 
 // The sound: the source as read, later the finished loop.
 extern WaveSample sample;
-
-// The threads the run shares its long work with: platform::threadCount() of them, the main thread
-// among them, started when work first comes for them and ended when the program ends.
-platform::WorkerPool& runWorkers();
 
 #endif  // LOOPMIX_DRIVER_RUN_OBJECTS_H_

@@ -1,9 +1,9 @@
 #include "driver/run_sequence.h"
 
 #include "driver/finish_stage.h"
+#include "driver/mix_stage.h"
 #include "driver/read_stage.h"
 #include "driver/run_objects.h"
-#include "mix/mix_stage.h"
 #include "platform/file_stream.h"
 #include "platform/keyboard.h"
 #include "platform/working_directory_lock.h"

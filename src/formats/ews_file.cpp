@@ -21,10 +21,10 @@ void readParameters(ParameterBlock& parameters, platform::Stream& stream) {
 }  // namespace
 
 int readEws(WaveSample& sample, platform::Stream& stream) {
-  return readEws(sample, stream, nullptr);
+  return readEws(sample, stream, platform::Machine{});
 }
 
-int readEws(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers) {
+int readEws(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine) {
   uint8_t header[EWS_HEADER_SIZE];
   if (stream.read(header, EWS_HEADER_SIZE) < EWS_HEADER_SIZE || !matchesId(header, EWS_MAGIC) ||
       !matchesId(header + ID_SIZE, EWS_FORM)) {
@@ -40,7 +40,7 @@ int readEws(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* 
       readParameters(sample.parameters, stream);
     } else if (matchesId(chunk, EWS_BODY_ID)) {
       // A length past the end of the file (a file cut short) brings the whole samples there.
-      if (readSampleChunk(sample, stream, length, EWS_SAMPLES, 0, workers).frames > 0) result = 1;
+      if (readSampleChunk(sample, stream, length, EWS_SAMPLES, 0, machine).frames > 0) result = 1;
     } else {
       // Forward by the unsigned length; a huge one ends the walk at the end of the file.
       stream.skip(length);

@@ -19,8 +19,8 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
 #include "platform/stream.h"
-#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 inline constexpr char EWS_MAGIC[] = "EPS ";
@@ -42,8 +42,8 @@ inline constexpr uint32_t EWS_SAMPLES_OFFSET = EWS_BODY_OFFSET + EWS_CHUNK_HEADE
 // that are there. Returns 1 when a "BODY" chunk brought samples, else 0 (also for a wrong header,
 // which leaves the sample untouched).
 int readEws(WaveSample& sample, platform::Stream& stream);
-// The same, with a long "BODY" chunk decoded by the threads of workers (sample_chunk.h).
-int readEws(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers);
+// The same, with a long "BODY" chunk read on the machine's threads (sample_chunk.h).
+int readEws(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine);
 
 // Writes the sample as laid out above. Returns 1, or 0 when a write failed.
 int writeEws(const WaveSample& sample, platform::Stream& stream);

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
+
 enum class SampleEncoding {
   UNSIGNED_8,     // WAV 8-bit PCM: 128 is silence
   SIGNED_16,      // WAV 16-bit PCM, EWS samples
@@ -29,7 +31,22 @@ struct FrameFormat {
   uint32_t frameBytes() const;
 };
 
-// Decodes frameCount whole frames from in, one sample each into out.
-void decodeFrames(const FrameFormat& format, const uint8_t* in, uint32_t frameCount, int16_t* out);
+// The kernels of the decoding where hand-written vector code pays: stereo 16-bit frames, nearly
+// every file a loop is made from. Every kernel gives the same samples.
+struct FrameKernels {
+  void (*stereo16)(const uint8_t* in, uint32_t frameCount, int16_t* out);
+};
+
+const FrameKernels& portableFrameKernels();
+
+// The SSE2 kernels (which every x86-64 processor has), or null where they are not built in.
+const FrameKernels* sse2FrameKernels();
+
+// The fastest kernels that the vector units allow.
+const FrameKernels& frameKernels(platform::VectorUnits vectors);
+
+// Decodes frameCount whole frames from in, one sample each into out, with those kernels.
+void decodeFrames(const FrameFormat& format, const uint8_t* in, uint32_t frameCount, int16_t* out,
+                  const FrameKernels& kernels = portableFrameKernels());
 
 #endif  // LOOPMIX_FORMATS_FRAME_FORMAT_H_

@@ -24,11 +24,27 @@ struct DecodeCase {
   std::vector<int16_t> samples;
 };
 
+// Every kernel table this program has built in: each must decode as the rule says.
+std::vector<const FrameKernels*> kernelTables() {
+  std::vector<const FrameKernels*> tables = {&portableFrameKernels()};
+  if (sse2FrameKernels() != nullptr) tables.push_back(sse2FrameKernels());
+  return tables;
+}
+
+// The frames decoded by every kernel table; the samples of the first, once all agree.
 std::vector<int16_t> decoded(const FrameFormat& format, const Bytes& bytes) {
   const uint32_t count = static_cast<uint32_t>(bytes.size()) / format.frameBytes();
-  std::vector<int16_t> samples(count);
-  decodeFrames(format, bytes.data(), count, samples.data());
-  return samples;
+  std::vector<int16_t> first;
+  for (const FrameKernels* kernels : kernelTables()) {
+    std::vector<int16_t> samples(count);
+    decodeFrames(format, bytes.data(), count, samples.data(), *kernels);
+    if (kernels == kernelTables().front()) {
+      first = samples;
+    } else {
+      EXPECT_EQ(samples, first) << "kernel table " << kernels;
+    }
+  }
+  return first;
 }
 
 TEST(FrameFormat, DecodesEachEncodingByTheAveragingRule) {
@@ -102,6 +118,14 @@ TEST(FrameFormat, SumsWideFramesIn32Bits) {
   }
   EXPECT_EQ(decoded({S16, 65535}, lowest), std::vector<int16_t>{-32768});
   EXPECT_EQ(decoded({S16, 65535}, highest), std::vector<int16_t>{32767});
+}
+
+// The vector units pick the table; without them the portable one decodes.
+TEST(FrameFormat, TheVectorUnitsPickTheKernels) {
+  EXPECT_EQ(&frameKernels(platform::VectorUnits{}), &portableFrameKernels());
+  const FrameKernels* sse2 = sse2FrameKernels();
+  EXPECT_EQ(&frameKernels(platform::VectorUnits{true, false}),
+            sse2 != nullptr ? sse2 : &portableFrameKernels());
 }
 
 TEST(FrameFormat, FrameSizeComesFromChannelsAndEncoding) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/fresh_memory.h"
 #include "platform/memory.h"
 
 namespace {
@@ -55,110 +56,157 @@ void cutShort(WaveSample& sample, uint32_t frames, uint32_t trailingSamples) {
   store.moveInto(sample, frames, trailingSamples);
 }
 
-// A chunk of this many bytes or more, of a stream that can be read at any place, is read by the
-// threads of a pool, a block a task: each thread reads into a block of its own (the bytes are then
-// still in its cache) and decodes it into its place in the sample. The tasks of the first section
-// also bring the sample's fresh array into memory, a region each: the faults of its pages, in which
-// the system clears them, cost more than the decoding, and would hold up every thread decoding
-// into the same pages.
-constexpr uint64_t SHARED_BYTES = uint64_t{8} << 20;
+// A chunk of a stream that can be read at any place is read by the threads of the machine when
+// that pays (machine.h's rule, a byte read and decoded a quarter of a unit), a block a task: each
+// thread reads into a block of its own (the bytes are then still in its cache) and decodes it into
+// its place in the sample. The tasks of the first section also bring the sample's fresh array
+// into memory, a region each (fresh_memory.h), ahead of the decoding into it.
 // Blocks read by one section: 64 MiB, within tens of milliseconds.
 constexpr uint32_t SECTION_BLOCKS = 1024;
-// A region's state: not yet claimed, being brought in, in memory.
-constexpr uint8_t UNTOUCHED = 0;
-constexpr uint8_t TOUCHING = 1;
-constexpr uint8_t TOUCHED = 2;
 
-}  // namespace
+// The regions of the sample's fresh array, each brought in once, by whoever claims it first: a
+// task of its own, ahead of the decoding, or a block's task that reaches it before. A block is
+// decoded into a region only once it is in.
+class FreshRegions {
+ public:
+  // The regions of bytes bytes of block, those that the first writtenBytes cover in memory already.
+  FreshRegions(int16_t* block, uint64_t bytes, uint64_t writtenBytes)
+      : block_(block),
+        bytes_(bytes),
+        count_(platform::touchRegions(bytes)),
+        states_(new std::atomic<uint8_t>[count_]) {
+    const uint64_t written = platform::touchRegions(writtenBytes);
+    for (uint64_t r = 0; r < count_; ++r) {
+      states_[r].store(r < written ? IN_MEMORY : UNTOUCHED, std::memory_order_relaxed);
+    }
+  }
 
-ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t length,
-                          const FrameFormat& format, uint32_t trailingSamples,
-                          platform::WorkerPool* workers) {
-  const uint32_t frameBytes = format.frameBytes();
-  const uint64_t remaining = stream.remaining();
-  const bool sizeKnown = remaining != platform::Stream::UNKNOWN_SIZE;
-  uint32_t wanted = length / frameBytes;
-  if (sizeKnown) wanted = static_cast<uint32_t>(std::min<uint64_t>(wanted, remaining / frameBytes));
-  ChunkRead result{0, 0};
-  if (wanted == 0) return result;
-  // A block holds whole frames, at least one even when a frame is larger than 64 KiB.
-  const uint32_t blockFrames = std::max(1u, BLOCK_BYTES / frameBytes);
-  std::unique_ptr<uint8_t[]> block(new uint8_t[std::min(wanted, blockFrames) * frameBytes]);
-  SampleStore store;
-  int16_t* direct = nullptr;  // the sample's own array, once allocated for a known size
+  uint64_t count() const { return count_; }
+
+  // Brings the region in, unless another thread has claimed it.
+  void touch(uint64_t region) {
+    uint8_t expected = UNTOUCHED;
+    if (states_[region].compare_exchange_strong(expected, TOUCHING, std::memory_order_acquire)) {
+      platform::touchZeroedRegion(block_, bytes_, region);
+      states_[region].store(IN_MEMORY, std::memory_order_release);
+    }
+  }
+
+  // Returns once the regions of the bytes from firstByte on below endByte are in memory.
+  void await(uint64_t firstByte, uint64_t endByte) {
+    for (uint64_t r = firstByte / platform::TOUCH_REGION_BYTES;
+         r <= (endByte - 1) / platform::TOUCH_REGION_BYTES; ++r) {
+      touch(r);
+      while (states_[r].load(std::memory_order_acquire) != IN_MEMORY) std::this_thread::yield();
+    }
+  }
+
+ private:
+  static constexpr uint8_t UNTOUCHED = 0;
+  static constexpr uint8_t TOUCHING = 1;
+  static constexpr uint8_t IN_MEMORY = 2;
+
+  int16_t* block_;
+  uint64_t bytes_;
+  uint64_t count_;
+  std::unique_ptr<std::atomic<uint8_t>[]> states_;
+};
+
+// One chunk's reading: block after block on the calling thread, or after the first block the rest
+// by the threads at once.
+class ChunkReader {
+ public:
+  ChunkReader(WaveSample& sample, platform::Stream& stream, uint32_t length,
+              const FrameFormat& format, uint32_t trailingSamples, const platform::Machine& machine)
+      : sample_(sample),
+        stream_(stream),
+        format_(format),
+        kernels_(frameKernels(machine.vectors)),
+        machine_(machine),
+        trailingSamples_(trailingSamples),
+        frameBytes_(format.frameBytes()),
+        sizeKnown_(stream.remaining() != platform::Stream::UNKNOWN_SIZE),
+        wanted_(framesWanted(length, stream.remaining(), frameBytes_, sizeKnown_)),
+        // A block holds whole frames, at least one even when a frame is larger than 64 KiB.
+        blockFrames_(std::max(1u, BLOCK_BYTES / frameBytes_)) {}
+
+  ChunkRead read() {
+    if (wanted_ == 0) return result_;
+    block_.reset(new uint8_t[std::min(wanted_, blockFrames_) * frameBytes_]);
+    bool going = readBlock();
+    if (going && direct_ != nullptr && stream_.readsAtAnyPlace() &&
+        machine_.shares(wanted_ / blockFrames_,
+                        uint64_t{wanted_} * frameBytes_ / platform::ADDITIONS_PER_UNIT)) {
+      readRestAtOnce();
+      going = false;
+    }
+    while (going) going = readBlock();
+    if (result_.frames == 0) return result_;
+    if (!sizeKnown_) {
+      store_.moveInto(sample_, result_.frames, trailingSamples_);
+    } else if (result_.frames < wanted_) {
+      cutShort(sample_, result_.frames, trailingSamples_);
+    }
+    return result_;
+  }
+
+ private:
+  static uint32_t framesWanted(uint32_t length, uint64_t remaining, uint32_t frameBytes,
+                               bool sizeKnown) {
+    uint32_t wanted = length / frameBytes;
+    return sizeKnown ? static_cast<uint32_t>(std::min<uint64_t>(wanted, remaining / frameBytes))
+                     : wanted;
+  }
+
   // Reads and decodes one block; false once the chunk is done.
-  auto readBlock = [&] {
-    const uint32_t asked = std::min(wanted - result.frames, blockFrames) * frameBytes;
-    const uint32_t got = stream.read(block.get(), asked);
-    result.bytesRead += got;
-    const uint32_t whole = got / frameBytes;
+  bool readBlock() {
+    const uint32_t asked = std::min(wanted_ - result_.frames, blockFrames_) * frameBytes_;
+    const uint32_t got = stream_.read(block_.get(), asked);
+    result_.bytesRead += got;
+    const uint32_t whole = got / frameBytes_;
     if (whole > 0) {
       int16_t* out;
-      if (sizeKnown) {
+      if (sizeKnown_) {
         // Allocated only now that a whole frame is in hand, so that a chunk without one leaves
         // the earlier samples.
-        if (direct == nullptr) {
-          sample.allocate(wanted + trailingSamples);
-          direct = sample.samples;
+        if (direct_ == nullptr) {
+          sample_.allocate(wanted_ + trailingSamples_);
+          direct_ = sample_.samples;
         }
-        out = direct + result.frames;
+        out = direct_ + result_.frames;
       } else {
-        out = store.reserve(result.frames + whole, wanted) + result.frames;
+        out = store_.reserve(result_.frames + whole, wanted_) + result_.frames;
       }
-      decodeFrames(format, block.get(), whole, out);
-      result.frames += whole;
+      decodeFrames(format_, block_.get(), whole, out, kernels_);
+      result_.frames += whole;
     }
-    return got == asked && result.frames < wanted;
-  };
-  bool going = readBlock();
-  if (going && direct != nullptr && workers != nullptr && workers->threads() > 1 &&
-      uint64_t{wanted} * frameBytes >= SHARED_BYTES && stream.readsAtAnyPlace()) {
-    const uint64_t arrayBytes = (uint64_t{wanted} + trailingSamples) * sizeof(int16_t);
-    const uint64_t regions = (arrayBytes - 1) / platform::TOUCH_REGION_BYTES + 1;
-    // Each region is brought in once, by whoever claims it first: a task of its own, ahead of the
-    // decoding, or a block's task that reaches it before. A block is decoded into a region only
-    // once it is in.
-    std::unique_ptr<std::atomic<uint8_t>[]> states(new std::atomic<uint8_t>[regions]);
+    return got == asked && result_.frames < wanted_;
+  }
+
+  // The blocks after the first, each read at its place by a task into its thread's own block, in
+  // sections of SECTION_BLOCKS; the first section's tasks also bring the array in.
+  void readRestAtOnce() {
+    const uint64_t arrayBytes = (uint64_t{wanted_} + trailingSamples_) * sizeof(int16_t);
     // The regions of the samples decoded so far are in memory already: they were written.
-    const uint64_t written =
-        (uint64_t{result.frames} * sizeof(int16_t) - 1) / platform::TOUCH_REGION_BYTES;
-    for (uint64_t r = 0; r < regions; ++r) {
-      states[r].store(r <= written ? TOUCHED : UNTOUCHED, std::memory_order_relaxed);
-    }
-    auto touch = [&](uint64_t region) {
-      uint8_t expected = UNTOUCHED;
-      if (states[region].compare_exchange_strong(expected, TOUCHING, std::memory_order_acquire)) {
-        platform::touchZeroedRegion(direct, arrayBytes, region);
-        states[region].store(TOUCHED, std::memory_order_release);
-      }
-    };
-    auto awaitRegions = [&](uint64_t firstByte, uint64_t endByte) {
-      for (uint64_t r = firstByte / platform::TOUCH_REGION_BYTES;
-           r <= (endByte - 1) / platform::TOUCH_REGION_BYTES; ++r) {
-        touch(r);
-        while (states[r].load(std::memory_order_acquire) != TOUCHED) std::this_thread::yield();
-      }
-    };
-    // The blocks after the first, each read at its place by a task into its thread's own block,
-    // in sections of SECTION_BLOCKS.
-    const uint32_t firstFrame = result.frames;
-    const uint32_t restFrames = wanted - firstFrame;
-    const uint32_t blockCount = (restFrames - 1) / blockFrames + 1;
-    const uint32_t blockBytes = blockFrames * frameBytes;
-    std::unique_ptr<uint8_t[]> blocks(new uint8_t[uint64_t{workers->threads()} * blockBytes]);
+    FreshRegions regions(direct_, arrayBytes, uint64_t{result_.frames} * sizeof(int16_t));
+    const uint32_t firstFrame = result_.frames;
+    const uint32_t restFrames = wanted_ - firstFrame;
+    const uint32_t blockCount = (restFrames - 1) / blockFrames_ + 1;
+    const uint32_t blockBytes = blockFrames_ * frameBytes_;
+    std::unique_ptr<uint8_t[]> blocks(new uint8_t[uint64_t{machine_.threads()} * blockBytes]);
     std::unique_ptr<uint32_t[]> got(new uint32_t[blockCount]);  // bytes each block brought
     std::atomic<bool> ended{false};
     uint32_t blocksDone = 0;
     auto askedOf = [&](uint32_t i) {
-      return std::min(blockFrames, restFrames - i * blockFrames) * frameBytes;
+      return std::min(blockFrames_, restFrames - i * blockFrames_) * frameBytes_;
     };
-    uint32_t regionTasks = static_cast<uint32_t>(regions);
+    uint32_t regionTasks = static_cast<uint32_t>(regions.count());
     for (uint32_t sectionFirst = 0; sectionFirst < blockCount && !ended.load();
          sectionFirst += SECTION_BLOCKS) {
       const uint32_t sectionBlocks = std::min(SECTION_BLOCKS, blockCount - sectionFirst);
-      workers->run(regionTasks + sectionBlocks, [&](uint32_t task, uint32_t thread) {
+      machine_.workers->run(regionTasks + sectionBlocks, [&](uint32_t task, uint32_t thread) {
         if (task < regionTasks) {
-          touch(task);
+          regions.touch(task);
           return;
         }
         const uint32_t i = sectionFirst + (task - regionTasks);
@@ -166,13 +214,13 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
         if (ended.load(std::memory_order_relaxed)) return;
         const uint32_t asked = askedOf(i);
         uint8_t* at = blocks.get() + uint64_t{thread} * blockBytes;
-        got[i] = stream.readAt(uint64_t{i} * blockBytes, at, asked);
+        got[i] = stream_.readAt(uint64_t{i} * blockBytes, at, asked);
         if (got[i] < asked) ended.store(true, std::memory_order_relaxed);
-        const uint32_t whole = got[i] / frameBytes;
+        const uint32_t whole = got[i] / frameBytes_;
         if (whole == 0) return;
-        const uint64_t first = firstFrame + uint64_t{i} * blockFrames;
-        awaitRegions(first * sizeof(int16_t), (first + whole) * sizeof(int16_t));
-        decodeFrames(format, at, whole, direct + first);
+        const uint64_t first = firstFrame + uint64_t{i} * blockFrames_;
+        regions.await(first * sizeof(int16_t), (first + whole) * sizeof(int16_t));
+        decodeFrames(format_, at, whole, direct_ + first, kernels_);
       });
       regionTasks = 0;
       blocksDone = sectionFirst + sectionBlocks;
@@ -182,19 +230,33 @@ ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t
     uint32_t consumed = 0;
     for (uint32_t i = 0; i < blocksDone; ++i) {
       consumed += got[i];
-      result.frames += got[i] / frameBytes;
+      result_.frames += got[i] / frameBytes_;
       if (got[i] < askedOf(i)) break;
     }
-    result.bytesRead += consumed;
-    stream.skip(consumed);
-    going = false;
+    result_.bytesRead += consumed;
+    stream_.skip(consumed);
   }
-  while (going) going = readBlock();
-  if (result.frames == 0) return result;
-  if (!sizeKnown) {
-    store.moveInto(sample, result.frames, trailingSamples);
-  } else if (result.frames < wanted) {
-    cutShort(sample, result.frames, trailingSamples);
-  }
-  return result;
+
+  WaveSample& sample_;
+  platform::Stream& stream_;
+  const FrameFormat& format_;
+  const FrameKernels& kernels_;
+  const platform::Machine& machine_;
+  const uint32_t trailingSamples_;
+  const uint32_t frameBytes_;
+  const bool sizeKnown_;
+  const uint32_t wanted_;
+  const uint32_t blockFrames_;
+  ChunkRead result_{0, 0};
+  std::unique_ptr<uint8_t[]> block_;
+  SampleStore store_;
+  int16_t* direct_ = nullptr;  // the sample's own array, once allocated for a known size
+};
+
+}  // namespace
+
+ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t length,
+                          const FrameFormat& format, uint32_t trailingSamples,
+                          const platform::Machine& machine) {
+  return ChunkReader(sample, stream, length, format, trailingSamples, machine).read();
 }

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "formats/frame_format.h"
+#include "platform/machine.h"
 #include "platform/stream.h"
-#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 struct ChunkRead {
@@ -29,10 +29,11 @@ struct ChunkRead {
 // sample gets an array of frames + trailingSamples samples through allocate, the decoded frames
 // first and zeros after them; otherwise the sample is untouched. Reads nothing beyond the chunk's
 // whole frames; the caller skips what is left of the chunk. trailingSamples is 0 or 1.
-// With workers, a long chunk of a stream whose size is known is decoded by their threads while
-// the calling thread reads on; the samples come out the same.
+// On a machine of several threads, a long chunk of a stream that can be read at any place is read
+// and decoded by the threads at once; the frames are decoded by the kernels its vector units
+// allow. The samples come out the same every way.
 ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t length,
                           const FrameFormat& format, uint32_t trailingSamples = 0,
-                          platform::WorkerPool* workers = nullptr);
+                          const platform::Machine& machine = {});
 
 #endif  // LOOPMIX_FORMATS_SAMPLE_CHUNK_H_

@@ -181,9 +181,10 @@ TEST(SampleChunkWithThreads, ReadsAsTheCallingThreadAloneDoes) {
       auto aloneStream = streamOf(bytes, Source::SIZED_FILE);
       ChunkRead aloneRead = readSampleChunk(alone, *aloneStream, 0xFFFFFFFF, format, 1);
       platform::WorkerPool pool(4);
+      const platform::Machine machine{&pool, platform::VectorUnits::ofProcessor()};
       WaveSample shared;
       auto sharedStream = streamOf(bytes, Source::SIZED_FILE);
-      ChunkRead sharedRead = readSampleChunk(shared, *sharedStream, 0xFFFFFFFF, format, 1, &pool);
+      ChunkRead sharedRead = readSampleChunk(shared, *sharedStream, 0xFFFFFFFF, format, 1, machine);
       EXPECT_EQ(sharedRead.frames, frames);
       EXPECT_EQ(sharedRead.frames, aloneRead.frames);
       EXPECT_EQ(sharedRead.bytesRead, aloneRead.bytesRead);
@@ -201,7 +202,8 @@ TEST(SampleChunkWithThreads, ReadsAsTheCallingThreadAloneDoes) {
   ShrunkFile sharedStream(bytes, 30000000);
   platform::WorkerPool pool(3);
   WaveSample shared;
-  ChunkRead sharedRead = readSampleChunk(shared, sharedStream, 0xFFFFFFFF, MONO_16, 1, &pool);
+  ChunkRead sharedRead =
+      readSampleChunk(shared, sharedStream, 0xFFFFFFFF, MONO_16, 1, platform::Machine{&pool, {}});
   EXPECT_EQ(sharedRead.frames, 5000001u);
   EXPECT_EQ(sharedRead.bytesRead, aloneRead.bytesRead);
   EXPECT_EQ(sharedStream.remaining(), aloneStream.remaining());

@@ -25,10 +25,10 @@ int writeTapeCells(const int32_t* cells, uint32_t size, uint32_t loopStart,
 }
 
 int readTape(WaveSample& sample, platform::Stream& stream) {
-  return readTape(sample, stream, nullptr);
+  return readTape(sample, stream, platform::Machine{});
 }
 
-int readTape(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers) {
+int readTape(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine) {
   uint8_t header[TAPE_HEADER_SIZE];
   const uint32_t got = stream.read(header, TAPE_HEADER_SIZE);
   if (got < ID_SIZE || !matchesId(header, TAPE_MAGIC)) return TAPE_NOT_TAPE;
@@ -36,7 +36,7 @@ int readTape(WaveSample& sample, platform::Stream& stream, platform::WorkerPool*
   const uint32_t length = decodeLE32(header + ID_SIZE);
   const uint32_t records = length / TAPE_RECORD_SIZE;
   // One more sample than records: the closing sample.
-  const ChunkRead read = readSampleChunk(sample, stream, length, TAPE_RECORDS, 1, workers);
+  const ChunkRead read = readSampleChunk(sample, stream, length, TAPE_RECORDS, 1, machine);
   if (read.frames == 0) {
     if (records > 0) return TAPE_SHORT;
     sample.allocate(1);  // no records: sample 0 is 0, its own closing sample

@@ -12,11 +12,9 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
 #include "platform/stream.h"
-#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
-
-struct MixBuffer;
 
 inline constexpr char TAPE_MAGIC[] = "TAPE";
 inline constexpr uint32_t TAPE_HEADER_SIZE = 8;  // magic and length
@@ -32,10 +30,6 @@ inline constexpr int TAPE_SHORT = 2;     // the file ends before the records its
 int writeTapeCells(const int32_t* cells, uint32_t size, uint32_t loopStart,
                    platform::Stream& stream);
 
-// writeTapeCells of the buffer's cells, size and loopStart, as the mix stage leaves them. Defined
-// with the buffer (mix/mix_buffer.cpp), so that this format needs nothing of the mix.
-int writeTape(const MixBuffer& buffer, platform::Stream& stream);
-
 // Reads n - 1 = length / 4 records, never a byte after them, into a sample of n samples: sample k
 // is the upper 16 bits of record k (the record shifted right by 16), and the closing sample n - 1
 // is a copy of sample 0. Sets the loop mode to LOOP_MODE_FORWARD, the loop start to sample 0 and
@@ -49,7 +43,7 @@ int writeTape(const MixBuffer& buffer, platform::Stream& stream);
 // sample and the loop, and nothing is made up for the missing ones. A caller that needs the whole
 // mix takes anything but TAPE_WHOLE as a failure.
 int readTape(WaveSample& sample, platform::Stream& stream);
-// The same, with a long file's records decoded by the threads of workers (sample_chunk.h).
-int readTape(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers);
+// The same, with a long file's records read on the machine's threads (sample_chunk.h).
+int readTape(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine);
 
 #endif  // LOOPMIX_FORMATS_TAPE_FILE_H_

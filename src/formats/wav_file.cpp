@@ -46,10 +46,10 @@ bool readPad(platform::Stream& stream, uint8_t& next) {
 }  // namespace
 
 int readWav(WaveSample& sample, platform::Stream& stream) {
-  return readWav(sample, stream, nullptr);
+  return readWav(sample, stream, platform::Machine{});
 }
 
-int readWav(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers) {
+int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine) {
   uint8_t header[WAV_HEADER_SIZE];
   if (stream.read(header, WAV_HEADER_SIZE) < WAV_HEADER_SIZE || !matchesId(header, WAV_RIFF_ID) ||
       !matchesId(header + 2 * ID_SIZE, WAV_FORM)) {
@@ -69,7 +69,7 @@ int readWav(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* 
     } else if (matchesId(chunk, WAV_DATA_ID) && layout.decodable()) {
       // A length past the end brings the whole frames there: sox writing to a pipe leaves
       // 0x7FFFF000, ffmpeg 0xFFFFFFFF, a recording cut off by a crash the length it planned.
-      ChunkRead read = readSampleChunk(sample, stream, length, layout.frames(), 0, workers);
+      ChunkRead read = readSampleChunk(sample, stream, length, layout.frames(), 0, machine);
       if (read.frames > 0) result = 1;
       // A partial last frame (a file cut off inside a frame) is passed over with the rest.
       stream.skip(length - read.bytesRead);

@@ -24,8 +24,8 @@
 
 #include <cstdint>
 
+#include "platform/machine.h"
 #include "platform/stream.h"
-#include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
 
 inline constexpr char WAV_RIFF_ID[] = "RIFF";
@@ -48,8 +48,8 @@ inline constexpr uint32_t WAV_SAMPLES_OFFSET = 44;  // where writeWav puts the s
 // chunk whose format tag is not 1, shorter than 16 bytes or cut short by the end of the file;
 // otherwise, at the end of the file, 1 when a "data" chunk brought samples and 0 when none did.
 int readWav(WaveSample& sample, platform::Stream& stream);
-// The same, with a long data chunk decoded by the threads of workers (sample_chunk.h).
-int readWav(WaveSample& sample, platform::Stream& stream, platform::WorkerPool* workers);
+// The same, with a long data chunk read on the machine's threads (sample_chunk.h).
+int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine);
 
 // Writes the sample as mono 16-bit PCM at the rate of its period. Returns 1, or 0 when a write
 // failed.

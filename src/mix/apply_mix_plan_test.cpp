@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "mix/circular_convolution.h"
-#include "mix/kernel_settings.h"
+#include "convolve/circular_convolution.h"
 #include "mix/mix_test_support.h"
 #include "platform/worker_pool.h"
+#include "support/machine_dispatch.h"
 #include "support/sound_samples.h"
 
 namespace {
@@ -101,20 +101,6 @@ const MixCase CASES[] = {
      1},
 };
 
-// The ways the plan can be laid in besides its method: each kernel set, alone or with threads.
-struct Dispatch {
-  const char* what;
-  bool vectorUnits;
-  uint32_t threads;
-};
-
-const Dispatch DISPATCHES[] = {
-    {"portable", false, 1},
-    {"vector", true, 1},
-    {"portable, 3 threads", false, 3},
-    {"vector, 4 threads", true, 4},
-};
-
 std::vector<TestPass> passesFor(const MixCase& c, std::mt19937& random) {
   std::vector<TestPass> passes;
   for (uint32_t pass = 1; pass <= c.passCount; ++pass) {
@@ -158,10 +144,9 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
     mix_test::setCells(literal, start);
     mixLiterally(literal, source, passes);
 
-    for (const Dispatch& d : DISPATCHES) {
-      platform::WorkerPool pool(d.threads);
-      KernelSettings kernels{&pool, d.vectorUnits};
-      for (PlanMethod method : {PlanMethod::CHEAPEST, PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
+    for (const test_support::Dispatch& d : test_support::DISPATCHES) {
+      test_support::DispatchedMachine dispatched(d);
+      for (AddMethod method : {AddMethod::CHEAPEST, AddMethod::RUNS, AddMethod::CONVOLUTION}) {
         MixBuffer fast(c.size);
         mix_test::setCells(fast, start);
         MixPlan plan(c.passCount);
@@ -172,18 +157,24 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
             plan.recordSubtract(pass.offset);
           }
         }
-        applyMixPlan(plan, source, fast, method, nullptr, kernels);
+        AdditionDone done = applyMixPlan(plan, source, fast, dispatched.machine, method);
         ASSERT_EQ(mix_test::cellsOf(fast), mix_test::cellsOf(literal))
             << c.what << ", method " << static_cast<int>(method) << ", " << d.what;
         EXPECT_EQ(fast.position, literal.position) << c.what;
 
-        // The plan is merged now; check that the transform really was (or was not) usable.
+        // The plan is merged now; check that the transform really was (or was not) usable, and
+        // that asked for, it worked with the primes the fold allows.
         ConvolutionShape shape =
             convolutionShape(plan.entries(), plan.entryCount(), c.sampleCount, c.size);
         EXPECT_EQ(shape.possible ? shape.primeCount : 0, c.primes) << c.what;
-        EXPECT_EQ(convolutionPrimes(plan.entries(), plan.entryCount(), source, c.size),
-                  c.primesUsed)
-            << c.what;
+        if (method == AddMethod::CONVOLUTION) {
+          EXPECT_EQ(done.method, c.primesUsed == 0 ? AddMethod::RUNS : AddMethod::CONVOLUTION)
+              << c.what;
+          EXPECT_EQ(done.primes, c.primesUsed) << c.what;
+        }
+        if (method == AddMethod::RUNS) {
+          EXPECT_EQ(done.method, AddMethod::RUNS) << c.what;
+        }
       }
     }
   }
@@ -204,13 +195,14 @@ TEST(ApplyMixPlanTest, LongWorkReportsItsProgressToTheEnd) {
   std::mt19937 random(17);
   WaveSample source;
   test_support::setSamples(source, mix_test::randomSamples(random, size, 32768));
-  // Thousands of offsets of 8192 cells each: several times CHECKPOINT_WORK additions by runs.
+  // Thousands of offsets of 8192 cells each: many sections of work by runs.
   std::vector<TestPass> passes;
   for (int pass = 0; pass < 20000; ++pass) {
     passes.push_back(TestPass{static_cast<uint32_t>(random() % size), pass % 2 == 0});
   }
   platform::WorkerPool pool(4);
-  for (PlanMethod method : {PlanMethod::RUNS, PlanMethod::CONVOLUTION}) {
+  const platform::Machine machine{&pool, platform::VectorUnits::ofProcessor()};
+  for (AddMethod method : {AddMethod::RUNS, AddMethod::CONVOLUTION}) {
     SCOPED_TRACE(static_cast<int>(method));
     std::vector<int32_t> cells[2];
     ProgressRecord record;
@@ -225,7 +217,7 @@ TEST(ApplyMixPlanTest, LongWorkReportsItsProgressToTheEnd) {
           plan.recordSubtract(pass.offset);
         }
       }
-      applyMixPlan(plan, source, buffer, method, checkpoint, KernelSettings{&pool, true});
+      applyMixPlan(plan, source, buffer, machine, method, checkpoint);
       cells[checkpoint == nullptr ? 0 : 1] = mix_test::cellsOf(buffer);
     }
     ASSERT_GE(record.reports.size(), 3u);

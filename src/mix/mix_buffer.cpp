@@ -13,11 +13,11 @@ MixBuffer::MixBuffer(uint32_t cellCount)
 
 MixBuffer::~MixBuffer() { platform::releaseBlock(cells); }
 
-void MixBuffer::chooseRandomStart() {
+uint32_t MixBuffer::randomStart() const {
   // One step of the generator, as r250NextFraction takes it, times size in extended precision and
   // truncated; a fraction of 1.0 gives size itself.
-  position = randomOffset(r250NextWord(), size);
-  if (position >= size) position = 0;
+  uint32_t start = randomOffset(r250NextWord(), size);
+  return start < size ? start : 0;
 }
 
 // The cells are added to as unsigned numbers, so that a sum beyond the signed range wraps modulo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/stream.h"
 #include "sample/wave_sample.h"
 
 struct MixBuffer {
@@ -16,8 +17,9 @@ struct MixBuffer {
   MixBuffer(const MixBuffer&) = delete;
   MixBuffer& operator=(const MixBuffer&) = delete;
 
-  // Sets position from one random fraction of size; a fraction of 1.0 gives 0.
-  void chooseRandomStart();
+  // A start drawn from one random fraction of size (the generator's next word); a fraction of 1.0
+  // gives 0.
+  uint32_t randomStart() const;
 
   // Add or subtract every sample of source, from position on, around the buffer. position is left
   // where the last sample put it.
@@ -29,5 +31,10 @@ struct MixBuffer {
   uint32_t loopStart = 0;
   int32_t* cells;
 };
+
+// The buffer's cells written as a TAPE file (formats/tape_file.h), rotated to begin at its
+// loopStart, as the mix stage leaves them for the finish stage. Returns 1, or 0 when a write
+// failed.
+int writeTape(const MixBuffer& buffer, platform::Stream& stream);
 
 #endif  // LOOPMIX_MIX_MIX_BUFFER_H_

@@ -52,8 +52,7 @@ TEST(MixBufferTest, RandomStartIsTheSizeTimesTheFraction) {
     MixBuffer buffer(c.size);
     r250Table[0] = c.word;  // the next step is word 0 XOR word 103
     r250Table[103] = 0;
-    buffer.chooseRandomStart();
-    EXPECT_EQ(buffer.position, c.position) << c.size << " " << c.word;
+    EXPECT_EQ(buffer.randomStart(), c.position) << c.size << " " << c.word;
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "mix/checkpoint.h"
+#include "convolve/checkpoint.h"
 #include "mix/loop_start.h"
 #include "mix/normalize_gain.h"
 #include "mix/pass_layer.h"
@@ -47,9 +47,9 @@ class PassProgress final : public Checkpoint {
 
 bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer& buffer) {
   LayingSchedule schedule = chooseSchedule(settings.literalPasses, settings.mixTimes,
-                                           source.sampleCount, buffer.size, settings.kernels);
+                                           source.sampleCount, buffer.size, settings.machine);
   PassProgress progress(settings);
-  PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress, settings.kernels);
+  PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress, settings.machine);
   bool add = settings.addFirst;
   for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
     if (schedule == LayingSchedule::PASS_BY_PASS) {
@@ -58,8 +58,7 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
     } else {
       poll(settings);  // its percentage follows once the pass is laid in
     }
-    choosePassOffset(buffer, settings.randomMixing, pass, settings.mixTimes);
-    layer.lay(buffer.position, add);
+    layer.lay(passOffset(buffer, settings.randomMixing, pass, settings.mixTimes), add);
     if (settings.zeroCorrection) add = !add;
   }
   layer.finish();

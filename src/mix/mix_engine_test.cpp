@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/worker_pool.h"
 #include "support/forked_child.h"
+#include "support/machine_dispatch.h"
 #include "support/scratch_space.h"
 #include "support/sound_samples.h"
 
@@ -63,7 +64,7 @@ std::string mixedInChild(const EngineCase& c, const std::vector<int16_t>& sample
     settings.zeroCorrection = c.zeroCorrection;
     settings.addFirst = c.addFirst;
     settings.literalPasses = literal;
-    settings.kernels = KernelSettings{&pool, vectorUnits};
+    settings.machine = platform::Machine{&pool, test_support::vectorUnitsOf(vectorUnits)};
     bool addNext = mixSource(settings, source, buffer);
     platform::print("|cells ");
     for (uint32_t i = 0; i < buffer.size; ++i) {

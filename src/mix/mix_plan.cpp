@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "mix/scratch_block.h"
 #include "platform/memory.h"
+#include "platform/scratch_block.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void MixPlan::merge(uint32_t size) {
   // Many passes on a short loop: their weights summed per offset in one array of the loop's size
   // (no larger than the plan itself), which leaves them in order without a sort.
   if (count_ > 1 && size <= 2 * uint64_t{count_}) {
-    ScratchBlock<int64_t> weights(size);
+    platform::ScratchBlock<int64_t> weights(size);
     if (weights.obtained()) {
       int64_t* sums = weights.data();
       for (uint32_t i = 0; i < count_; ++i) sums[entries_[i].offset] += entries_[i].weight;

@@ -1,17 +1,13 @@
 // MixPlan: the passes of a mix, recorded as the mix chooses them and laid into the buffer
-// afterwards (applyMixPlan). Each pass is kept as its offset and a weight of +1 or -1; merging
-// leaves one net weight per offset. Why that changes no cell: apply_mix_plan.h.
+// afterwards (applyMixPlan). Each pass is kept as its offset and a weight of +1 or -1
+// (WeightedOffset); merging leaves one net weight per offset, the net count of all passes there.
+// Why that changes no cell: apply_mix_plan.h.
 #ifndef LOOPMIX_MIX_MIX_PLAN_H_
 #define LOOPMIX_MIX_MIX_PLAN_H_
 
 #include <cstdint>
 
-// An offset and how many times the source is added there: +1 or -1 for one recorded pass, the
-// net count of all passes at that offset after merging.
-struct WeightedOffset {
-  uint32_t offset;
-  int64_t weight;
-};
+#include "convolve/offset_sum.h"
 
 class MixPlan {
  public:

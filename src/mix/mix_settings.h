@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "mix/kernel_settings.h"
+#include "platform/machine.h"
 
 struct MixSettings {
   uint16_t mixTimes = 1;       // passes, 1 to 65535
@@ -22,7 +22,7 @@ struct MixSettings {
   // polls the keyboard for Escape there. Null: nothing is called.
   void (*poll)() = nullptr;
   // The threads and vector instructions the fast mix may use; the cells come out the same.
-  KernelSettings kernels;
+  platform::Machine machine;
 };
 
 #endif  // LOOPMIX_MIX_MIX_SETTINGS_H_

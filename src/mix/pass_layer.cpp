@@ -2,30 +2,31 @@
 
 #include <algorithm>
 
+#include "convolve/circular_convolution.h"
+#include "convolve/exact_adder.h"
+#include "convolve/runs.h"
 #include "mix/apply_mix_plan.h"
-#include "mix/circular_convolution.h"
-#include "mix/mix_runs.h"
 
 LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
-                              uint32_t size, const KernelSettings& kernels) {
+                              uint32_t size, const platform::Machine& machine) {
   if (literalPasses) return LayingSchedule::PASS_BY_PASS;
-  // Judged before the offsets are known: every pass at one offset makes the largest sums.
+  // Judged before the offsets are known: every pass at one offset makes the largest sums, and
+  // there are at most as many offsets as passes or cells.
   WeightedOffset worst{0, passes};
   ConvolutionShape shape = convolutionShape(&worst, 1, sampleCount, size);
-  uint32_t offsets = std::min(passes, size);
-  bool transformCheaper = shape.possible && convolutionCost(shape, sampleCount, kernels) <
-                                                runsCost(offsets, sampleCount, size);
-  return transformCheaper ? LayingSchedule::AT_ONCE : LayingSchedule::BATCHES;
+  AddMethod method =
+      cheapestMethod(shape, std::min(passes, size), sampleCount, size, machine.vectors);
+  return method == AddMethod::CONVOLUTION ? LayingSchedule::AT_ONCE : LayingSchedule::BATCHES;
 }
 
 PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample& source,
-                     MixBuffer& buffer, Checkpoint* progress, const KernelSettings& kernels)
+                     MixBuffer& buffer, Checkpoint* progress, const platform::Machine& machine)
     : schedule_(schedule),
       passes_(passes),
       source_(source),
       buffer_(buffer),
       progress_(progress),
-      kernels_(kernels),
+      machine_(machine),
       plan_(schedule == LayingSchedule::PASS_BY_PASS ? 1 : passes),
       passWork_(std::min(source.sampleCount, buffer.size)) {}
 
@@ -68,7 +69,7 @@ void PassLayer::applyRecorded() {
     const PassLayer& layer_;
   };
   PassesLaid passesLaid(*this);
-  applyMixPlan(plan_, source_, buffer_, PlanMethod::CHEAPEST, &passesLaid, kernels_);
+  applyMixPlan(plan_, source_, buffer_, machine_, AddMethod::CHEAPEST, &passesLaid);
   plan_.clear();
   pendingWork_ = 0;
   laid_ = recorded_;

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-#include "mix/checkpoint.h"
-#include "mix/kernel_settings.h"
+#include "convolve/checkpoint.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
+#include "platform/machine.h"
 #include "sample/wave_sample.h"
 
 enum class LayingSchedule {
@@ -26,10 +26,10 @@ enum class LayingSchedule {
 inline constexpr uint64_t BATCH_WORK = uint64_t{1} << 26;
 
 // The schedule for passes passes of sampleCount samples into size cells: PASS_BY_PASS when
-// literalPasses; AT_ONCE when the transform, judged for the largest sums that many passes can
-// make, costs less than runs; else BATCHES.
+// literalPasses; AT_ONCE when the adder's pick (cheapestMethod), judged for the largest sums that
+// many passes can make, is the transform; else BATCHES.
 LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
-                              uint32_t size, const KernelSettings& kernels = {});
+                              uint32_t size, const platform::Machine& machine = {});
 
 class PassLayer {
  public:
@@ -37,9 +37,9 @@ class PassLayer {
   // reached with the passes in the buffer of passes (more and more of those recorded, as the work
   // goes on, and all of them when it is done); PASS_BY_PASS reports nothing, as each pass is in
   // the buffer when lay returns. Ends the program with "Insufficient memory" when there is no
-  // room to record the passes. Recorded passes are laid in with those kernels.
+  // room to record the passes. Recorded passes are laid in on that machine.
   PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample& source, MixBuffer& buffer,
-            Checkpoint* progress, const KernelSettings& kernels = {});
+            Checkpoint* progress, const platform::Machine& machine = {});
   PassLayer(const PassLayer&) = delete;
   PassLayer& operator=(const PassLayer&) = delete;
 
@@ -58,7 +58,7 @@ class PassLayer {
   const WaveSample& source_;
   MixBuffer& buffer_;
   Checkpoint* progress_;
-  KernelSettings kernels_;
+  platform::Machine machine_;
   MixPlan plan_;
   uint64_t passWork_;  // cell additions a pass costs the runs, folded
   uint64_t pendingWork_ = 0;

@@ -5,10 +5,6 @@ uint32_t evenOffset(uint32_t pass, uint32_t passes, uint32_t size) {
   return offset < size ? offset : 0;
 }
 
-void choosePassOffset(MixBuffer& buffer, bool randomMixing, uint32_t pass, uint32_t passes) {
-  if (randomMixing) {
-    buffer.chooseRandomStart();
-  } else {
-    buffer.position = evenOffset(pass, passes, buffer.size);
-  }
+uint32_t passOffset(const MixBuffer& buffer, bool randomMixing, uint32_t pass, uint32_t passes) {
+  return randomMixing ? buffer.randomStart() : evenOffset(pass, passes, buffer.size);
 }

@@ -12,7 +12,7 @@
 // only: even a wrapped product divided by passes stays below size).
 uint32_t evenOffset(uint32_t pass, uint32_t passes, uint32_t size);
 
-// Sets buffer.position to where pass starts: chooseRandomStart, or evenOffset.
-void choosePassOffset(MixBuffer& buffer, bool randomMixing, uint32_t pass, uint32_t passes);
+// Where pass starts in buffer: the buffer's next random start (randomStart), or evenOffset.
+uint32_t passOffset(const MixBuffer& buffer, bool randomMixing, uint32_t pass, uint32_t passes);
 
 #endif  // LOOPMIX_MIX_PASS_OFFSETS_H_

@@ -39,22 +39,16 @@ TEST(PassOffsetsTest, EvenOffsetsSpreadThePassesOverTheLoop) {
   }
 }
 
-TEST(PassOffsetsTest, RandomOffsetsComeFromTheGenerator) {
+// The random starts of a pinned seed, pinned: the generator's words scaled to the loop in
+// extended precision, which a change of the word, the scaling or the rounding would move.
+TEST(PassOffsetsTest, RandomOffsetsFollowThePinnedGenerator) {
   test_support::ScopedEnvironment clock("SOURCE_DATE_EPOCH", std::string("7"));
   MixBuffer buffer(10240);  // seeds the generator from the clock
   r250InitFromSeed(7);
-  std::vector<uint32_t> expected;
-  for (int pass = 0; pass < 5; ++pass) {
-    buffer.chooseRandomStart();
-    expected.push_back(buffer.position);
-  }
-  r250InitFromSeed(7);
-  for (uint32_t pass = 1; pass <= 5; ++pass) {
-    choosePassOffset(buffer, true, pass, 5);
-    EXPECT_EQ(buffer.position, expected[pass - 1]);
-  }
-  choosePassOffset(buffer, false, 2, 4);
-  EXPECT_EQ(buffer.position, 2560u);
+  std::vector<uint32_t> offsets;
+  for (uint32_t pass = 1; pass <= 5; ++pass) offsets.push_back(passOffset(buffer, true, pass, 5));
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{8937, 9297, 8584, 1946, 3299}));
+  EXPECT_EQ(passOffset(buffer, false, 2, 4), 2560u);
 }
 
 }  // namespace

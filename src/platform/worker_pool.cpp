@@ -66,14 +66,4 @@ void WorkerPool::workerLoop(uint32_t thread) {
   }
 }
 
-void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region) {
-  // Pages are 4 KiB or larger: a write every 4 KiB reaches each of them. volatile, so that the
-  // writes of zeros into zeros are made.
-  constexpr uint64_t PAGE_BYTES = 4096;
-  volatile unsigned char* at = static_cast<unsigned char*>(block);
-  uint64_t first = region * TOUCH_REGION_BYTES;
-  uint64_t end = first + TOUCH_REGION_BYTES < bytes ? first + TOUCH_REGION_BYTES : bytes;
-  for (uint64_t offset = first; offset < end; offset += PAGE_BYTES) at[offset] = 0;
-}
-
 }  // namespace platform

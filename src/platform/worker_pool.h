@@ -37,17 +37,8 @@ class WorkerPool {
   // caller), so that tasks can keep scratch memory per thread.
   template <typename Task>
   void run(uint32_t taskCount, const Task& task) {
-    runBeside(taskCount, task, [] {});
-  }
-
-  // The same, while the calling thread first does callerWork (the workers start on the tasks
-  // meanwhile) and then joins in on the tasks that are left.
-  template <typename Task, typename CallerWork>
-  void runBeside(uint32_t taskCount, const Task& task, const CallerWork& callerWork) {
     Section section{&callTask<Task>, &task, taskCount};
-    bool shared = begin(section);
-    callerWork();
-    if (!shared) {
+    if (!begin(section)) {
       for (uint32_t i = 0; i < taskCount; ++i) task(i, 0u);
       return;
     }
@@ -94,17 +85,6 @@ class WorkerPool {
   uint32_t busyWorkers_ = 0;  // workers still in the current section
   std::atomic<uint32_t> nextTask_{0};
 };
-
-// Brings one region of a fresh zero-filled block (allocateZeroed) into memory: the block's bytes
-// from region * TOUCH_REGION_BYTES on, up to TOUCH_REGION_BYTES of them, by writing a zero into
-// each of its pages. The first touch of each page costs a fault in which the system clears it,
-// which takes longer than most work on the page; with a task for each region, spread over the
-// threads and over regions that do not share the system's locks, the faults do not wait on each
-// other. No one else may write into the region meanwhile (the zeros would overwrite what they
-// wrote).
-void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region);
-
-inline constexpr uint64_t TOUCH_REGION_BYTES = uint64_t{2} << 20;
 
 }  // namespace platform
 

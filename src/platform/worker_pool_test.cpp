@@ -30,19 +30,6 @@ TEST(WorkerPoolTest, RunsEveryTaskOnceInEverySection) {
   }
 }
 
-// The caller's own work is done once, before run returns, and the tasks are all done by then too.
-TEST(WorkerPoolTest, TheCallerWorksBesideTheTasks) {
-  WorkerPool pool(4);
-  for (uint32_t tasks : {0u, 1u, 64u}) {
-    std::atomic<uint32_t> done{0};
-    uint32_t callerRuns = 0;
-    pool.runBeside(
-        tasks, [&](uint32_t, uint32_t) { done.fetch_add(1); }, [&] { ++callerRuns; });
-    EXPECT_EQ(callerRuns, 1u);
-    EXPECT_EQ(done.load(), tasks);
-  }
-}
-
 // A pool of one thread runs every task on the calling thread, in order.
 TEST(WorkerPoolTest, OneThreadIsTheCallerAlone) {
   WorkerPool pool(1);

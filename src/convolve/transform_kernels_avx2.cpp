@@ -1,15 +1,13 @@
-// The AVX2 transform kernels: the portable kernels' butterflies on eight residues at once. Built
-// for every x86-64 processor, run only on those that have AVX2 (processorHasAvx2()).
-#include "mix/transform_kernels.h"
+// The AVX2 transform kernels: the portable kernels' butterflies on eight residues at once
+// (avx2_target.h says how they are built and when they run).
+#include "convolve/avx2_target.h"
+#include "convolve/transform_kernels.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if LOOPMIX_AVX2_BUILT
 
 #include <immintrin.h>
 
 #include <cstddef>
-
-#define LOOPMIX_AVX2 __attribute__((target("avx2")))
-#define LOOPMIX_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace {
 

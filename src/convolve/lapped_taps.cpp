@@ -1,4 +1,4 @@
-#include "mix/lapped_taps.h"
+#include "convolve/lapped_taps.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@ uint32_t kindOf(uint32_t weight) { return weight == 1 ? 0 : weight == UINT32_MAX
 typedef uint32_t Lanes __attribute__((vector_size(16)));
 constexpr uint32_t LANES = 4;
 constexpr uint32_t TILE_VECTORS = 8;
-constexpr uint32_t TILE = LANES * TILE_VECTORS;
+constexpr uint32_t PORTABLE_TILE = LANES * TILE_VECTORS;
 // The taps added to the tiles of cells in one round.
 constexpr uint32_t TAP_ROUND = 16;
 
@@ -69,17 +69,38 @@ Taps::Taps(const WeightedOffset* entries, uint32_t entryCount, uint32_t size)
   }
 }
 
+namespace {
+
+uint32_t addPortableTiles(uint32_t* cells, uint32_t k, uint32_t kEnd, const uint32_t* lapped,
+                          const Taps& taps, uint32_t first, uint32_t end) {
+  for (; k + PORTABLE_TILE <= kEnd; k += PORTABLE_TILE) {
+    addTapsToTile(cells + k, lapped + k, taps, first, end);
+  }
+  return k;
+}
+
+const LappedTapKernels PORTABLE_KERNELS = {PORTABLE_TILE, addPortableTiles};
+
+}  // namespace
+
+const LappedTapKernels& portableLappedTapKernels() { return PORTABLE_KERNELS; }
+
+const LappedTapKernels& lappedTapKernels(platform::VectorUnits vectors) {
+  const LappedTapKernels* avx2 = avx2LappedTapKernels();
+  return vectors.avx2 && avx2 != nullptr ? *avx2 : PORTABLE_KERNELS;
+}
+
 void addLappedTaps(uint32_t* cells, uint32_t k, uint32_t kEnd, const uint32_t* lapped,
-                   const Taps& taps, uint32_t first, uint32_t end, const KernelSettings& kernels) {
+                   const Taps& taps, uint32_t first, uint32_t end,
+                   const LappedTapKernels& kernels) {
   // A few taps at a time over all the tiles: each tap's values then come as one straight stream
   // that the processor fetches ahead, where a tile over all the taps would wait on as many
   // streams as there are taps once the lapped fold is larger than the cache. The cells stay in
   // the cache between the rounds.
   for (uint32_t from = first; from < end; from += TAP_ROUND) {
     const uint32_t to = std::min(end, from + TAP_ROUND);
-    uint32_t at = k;
-    if (kernels.useAvx2()) at = addLappedTapsAvx2(cells, at, kEnd, lapped, taps, from, to);
-    for (; at + TILE <= kEnd; at += TILE) addTapsToTile(cells + at, lapped + at, taps, from, to);
+    uint32_t at = kernels.addTiles(cells, k, kEnd, lapped, taps, from, to);
+    at = addPortableTiles(cells, at, kEnd, lapped, taps, from, to);
     if (at < kEnd) addTapsToCells(cells + at, kEnd - at, lapped + at, taps, from, to);
   }
 }

@@ -1,4 +1,4 @@
-#include "mix/transform_kernels.h"
+#include "convolve/transform_kernels.h"
 
 #include <cstddef>
 
@@ -134,3 +134,9 @@ const TransformKernels PORTABLE_KERNELS = {
 }  // namespace
 
 const TransformKernels& portableTransformKernels() { return PORTABLE_KERNELS; }
+
+const TransformKernels& transformKernels(platform::VectorUnits vectors, int rowLog) {
+  const TransformKernels* avx2 = avx2TransformKernels();
+  if (vectors.avx2 && avx2 != nullptr && rowLog >= avx2->minimumRowLog) return *avx2;
+  return portableTransformKernels();
+}

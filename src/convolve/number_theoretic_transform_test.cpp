@@ -1,11 +1,11 @@
-#include "mix/number_theoretic_transform.h"
+#include "convolve/number_theoretic_transform.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "platform/worker_pool.h"
+#include "support/machine_dispatch.h"
 
 namespace {
 
@@ -44,20 +44,6 @@ TEST(PrimeFieldTest, RootsOfUnityHaveTheirOrder) {
   }
 }
 
-// The ways a transform can be computed: each kernel set, alone or shared out over threads.
-struct Dispatch {
-  const char* what;
-  bool vectorUnits;
-  uint32_t threads;
-};
-
-const Dispatch DISPATCHES[] = {
-    {"portable", false, 1},
-    {"vector", true, 1},
-    {"portable, 3 threads", false, 3},
-    {"vector, 4 threads", true, 4},
-};
-
 // Lengths below and above each switch: the vector rows' shortest (2^6), one row and the four
 // steps (2^12, 2^13), odd and even numbers of column stages, and lengths long enough to be shared
 // out over threads.
@@ -88,15 +74,15 @@ TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSumEveryWay) {
         }
       }
 
-      for (const Dispatch& d : DISPATCHES) {
+      for (const test_support::Dispatch& d : test_support::DISPATCHES) {
         SCOPED_TRACE(testing::Message() << field->prime() << " log " << log << ", " << d.what);
-        platform::WorkerPool pool(d.threads);
-        KernelSettings kernels{&pool, d.vectorUnits};
-        TransformPlan plan(log, *field, kernels);
+        test_support::DispatchedMachine dispatched(d);
+        TransformPlan plan(log, *field, dispatched.machine);
         ASSERT_TRUE(plan.obtained());
         // The vector kernels take every length from their shortest row on, where the processor
         // has them.
-        bool vector = d.vectorUnits && processorHasAvx2() && log >= 6;
+        bool vector =
+            dispatched.machine.vectors.avx2 && avx2TransformKernels() != nullptr && log >= 6;
         EXPECT_EQ(&plan.kernels() == avx2TransformKernels(), vector);
         std::vector<uint32_t> fa = a;
         std::vector<uint32_t> fb = b;
@@ -124,10 +110,10 @@ TEST(NumberTheoreticTransformTest, InverseUndoesForwardEveryWay) {
       std::vector<uint32_t> values(n);
       for (uint32_t& v : values) v = static_cast<uint32_t>(random() % p);
       uint64_t lengthResidue = n % p;
-      for (const Dispatch& d : DISPATCHES) {
+      for (const test_support::Dispatch& d : test_support::DISPATCHES) {
         SCOPED_TRACE(testing::Message() << field->prime() << " log " << log << ", " << d.what);
-        platform::WorkerPool pool(d.threads);
-        TransformPlan plan(log, *field, KernelSettings{&pool, d.vectorUnits});
+        test_support::DispatchedMachine dispatched(d);
+        TransformPlan plan(log, *field, dispatched.machine);
         ASSERT_TRUE(plan.obtained());
         std::vector<uint32_t> round = values;
         plan.forward(round.data());
@@ -155,9 +141,9 @@ class Reports final : public Checkpoint {
 // Each way reaches as many checkpoints as it announced, counting up to all of them.
 TEST(NumberTheoreticTransformTest, ReachesTheCheckpointsItAnnounces) {
   for (int log : {4, 13, 21}) {
-    for (const Dispatch& d : DISPATCHES) {
-      platform::WorkerPool pool(d.threads);
-      TransformPlan plan(log, FIRST_TRANSFORM_FIELD, KernelSettings{&pool, d.vectorUnits});
+    for (const test_support::Dispatch& d : test_support::DISPATCHES) {
+      test_support::DispatchedMachine dispatched(d);
+      TransformPlan plan(log, FIRST_TRANSFORM_FIELD, dispatched.machine);
       ASSERT_TRUE(plan.obtained());
       std::vector<uint32_t> values(size_t{1} << log, 7);
       for (bool inverse : {false, true}) {

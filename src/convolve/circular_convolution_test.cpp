@@ -1,4 +1,4 @@
-#include "mix/circular_convolution.h"
+#include "convolve/circular_convolution.h"
 
 #include <gtest/gtest.h>
 

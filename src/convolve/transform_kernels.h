@@ -9,10 +9,12 @@
 //   montgomery(a, w) = (hi(a * w) - hi(m * p)) mod p with m = a * companion(w) modulo 2^32,
 // which is a * w / 2^32 modulo p, exactly, for any 32-bit a and w below p: the low halves of a * w
 // and m * p are equal, so their difference is a multiple of 2^32, and both high halves are below p.
-#ifndef LOOPMIX_MIX_TRANSFORM_KERNELS_H_
-#define LOOPMIX_MIX_TRANSFORM_KERNELS_H_
+#ifndef LOOPMIX_CONVOLVE_TRANSFORM_KERNELS_H_
+#define LOOPMIX_CONVOLVE_TRANSFORM_KERNELS_H_
 
 #include <cstdint>
+
+#include "platform/machine.h"
 
 // The prime and its inverse modulo 2^32.
 struct FieldWords {
@@ -55,8 +57,11 @@ struct TransformKernels {
 const TransformKernels& portableTransformKernels();
 
 // The AVX2 kernels, or null where they are not built in (processors other than x86-64). Only to
-// be used where processorHasAvx2() (kernel_settings.h).
+// be used where the machine's vector units have AVX2.
 const TransformKernels* avx2TransformKernels();
+
+// The fastest kernels that the vector units allow for rows of 2^rowLog values.
+const TransformKernels& transformKernels(platform::VectorUnits vectors, int rowLog);
 
 // a * w / 2^32 modulo p for any 32-bit a and w below p (companion: w * p^-1 modulo 2^32).
 inline uint32_t montgomeryProduct(uint32_t a, uint32_t w, uint32_t companion, uint32_t prime) {
@@ -67,4 +72,4 @@ inline uint32_t montgomeryProduct(uint32_t a, uint32_t w, uint32_t companion, ui
   return r >= prime ? r + prime : r;
 }
 
-#endif  // LOOPMIX_MIX_TRANSFORM_KERNELS_H_
+#endif  // LOOPMIX_CONVOLVE_TRANSFORM_KERNELS_H_

@@ -1,9 +1,9 @@
-// Checkpoint: what a long computation of the mix reaches between two steps of its work, told how
-// much of that work is done. The mix shows its progress there and polls the keyboard, so that the
-// percentages keep up with passes that are laid in long after they were chosen, and Escape still
-// cancels while that work goes on. It may end the program. Null: nothing is reached.
-#ifndef LOOPMIX_MIX_CHECKPOINT_H_
-#define LOOPMIX_MIX_CHECKPOINT_H_
+// Checkpoint: what a long computation reaches between two steps of its work, told how much of that
+// work is done, always on the calling thread while no task of it runs. The caller shows its
+// progress there and polls for a cancel, so the work stays prompt to both however long it is; it
+// may end the program. Null: nothing is reached.
+#ifndef LOOPMIX_CONVOLVE_CHECKPOINT_H_
+#define LOOPMIX_CONVOLVE_CHECKPOINT_H_
 
 #include <cstdint>
 
@@ -19,9 +19,6 @@ class Checkpoint {
   Checkpoint(const Checkpoint&) = default;
   Checkpoint& operator=(const Checkpoint&) = default;
 };
-
-// About this many cell additions (a few milliseconds) lie between two checkpoints of the runs.
-inline constexpr uint64_t CHECKPOINT_WORK = uint64_t{1} << 24;
 
 inline void reachCheckpoint(Checkpoint* checkpoint, uint64_t done, uint64_t total) {
   if (checkpoint != nullptr) checkpoint->reached(done, total);
@@ -43,4 +40,4 @@ class CheckpointPart final : public Checkpoint {
   uint64_t ownerTotal_;
 };
 
-#endif  // LOOPMIX_MIX_CHECKPOINT_H_
+#endif  // LOOPMIX_CONVOLVE_CHECKPOINT_H_

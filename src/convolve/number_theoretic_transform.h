@@ -6,15 +6,15 @@
 // still fits in 32 bits. Values are kept as plain residues 0..p-1; only the twiddle factors and
 // the constants held here are in Montgomery form (x * R mod p), so multiplying a residue by one of
 // them gives a plain residue again.
-#ifndef LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_
-#define LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_
+#ifndef LOOPMIX_CONVOLVE_NUMBER_THEORETIC_TRANSFORM_H_
+#define LOOPMIX_CONVOLVE_NUMBER_THEORETIC_TRANSFORM_H_
 
 #include <cstdint>
 
-#include "mix/checkpoint.h"
-#include "mix/kernel_settings.h"
-#include "mix/scratch_block.h"
-#include "mix/transform_kernels.h"
+#include "convolve/checkpoint.h"
+#include "convolve/transform_kernels.h"
+#include "platform/machine.h"
+#include "platform/scratch_block.h"
 
 class PrimeField {
  public:
@@ -82,8 +82,8 @@ inline constexpr PrimeField FIRST_TRANSFORM_FIELD(2013265921u, 31u, 27);   // 15
 inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27 * 2^26 + 1
 
 // Forward and inverse transforms of 2^log residues in one field, with the tables and scratch they
-// need, computed by the kernels that the settings allow (transform_kernels.h) and shared out over
-// their threads.
+// need, computed by the kernels that the machine's vector units allow (transform_kernels.h) and
+// shared out over its threads.
 //
 // Up to 2^(FOUR_STEP_LOG - 1) values are transformed as one row. Longer ones are taken as a matrix
 // of 2^rowLog rows of 2^columnLog values, rowLog the smaller half of log (Bailey's four steps):
@@ -102,7 +102,7 @@ class TransformPlan {
  public:
   static constexpr int FOUR_STEP_LOG = 13;
 
-  TransformPlan(int log, const PrimeField& field, const KernelSettings& kernels);
+  TransformPlan(int log, const PrimeField& field, const platform::Machine& machine);
   TransformPlan(const TransformPlan&) = delete;
   TransformPlan& operator=(const TransformPlan&) = delete;
 
@@ -115,9 +115,6 @@ class TransformPlan {
 
   void forward(uint32_t* values, Checkpoint* checkpoint = nullptr);
   void inverse(uint32_t* values, Checkpoint* checkpoint = nullptr);
-
-  // The memory a plan takes beside the values, at most.
-  static uint64_t scratchBytes(int log, uint32_t threads);
 
   const TransformKernels& kernels() const { return *kernels_; }
 
@@ -132,12 +129,13 @@ class TransformPlan {
   int columnLog_;  // log of the values in a row
   const PrimeField& field_;
   FieldWords words_;
-  KernelSettings settings_;
+  platform::Machine machine_;
   const TransformKernels* kernels_;
   // Stage twiddles and companions: the rows' forward and inverse, the columns' forward and
   // inverse, 2^columnLog or 2^rowLog entries each; then the rows' roots w^k, forward and inverse.
-  ScratchBlock<uint32_t> tables_;
-  ScratchBlock<uint32_t> columnBlocks_;  // one block of 2^rowLog x COLUMN_WIDTH for each thread
+  platform::ScratchBlock<uint32_t> tables_;
+  platform::ScratchBlock<uint32_t>
+      columnBlocks_;  // one block of 2^rowLog x COLUMN_WIDTH for each thread
 };
 
-#endif  // LOOPMIX_MIX_NUMBER_THEORETIC_TRANSFORM_H_
+#endif  // LOOPMIX_CONVOLVE_NUMBER_THEORETIC_TRANSFORM_H_

@@ -1,21 +1,18 @@
-// The lapped taps on eight lanes at once. Built for every x86-64 processor, run only on those
-// that have AVX2 (processorHasAvx2()).
-#include "mix/lapped_taps.h"
+// The lapped taps on eight lanes at once (avx2_target.h says how it is built and when it runs).
+#include "convolve/avx2_target.h"
+#include "convolve/lapped_taps.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if LOOPMIX_AVX2_BUILT
 
 #include <immintrin.h>
 
 #include <algorithm>
 
-#define LOOPMIX_AVX2 __attribute__((target("avx2")))
-#define LOOPMIX_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-
 namespace {
 
 // Eight registers of eight cells: half the registers, the rest for the values on their way.
 constexpr uint32_t TILE_VECTORS = 8;
-constexpr uint32_t TILE = 8 * TILE_VECTORS;
+constexpr uint32_t AVX2_TILE = 8 * TILE_VECTORS;
 
 LOOPMIX_AVX2_INLINE __m256i load(const uint32_t* at) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
@@ -50,20 +47,23 @@ LOOPMIX_AVX2_INLINE void addTapsToTile(uint32_t* cells, const uint32_t* lapped, 
   }
 }
 
-}  // namespace
-
-LOOPMIX_AVX2 uint32_t addLappedTapsAvx2(uint32_t* cells, uint32_t k, uint32_t kEnd,
-                                        const uint32_t* lapped, const Taps& taps, uint32_t first,
-                                        uint32_t end) {
-  for (; k + TILE <= kEnd; k += TILE) addTapsToTile(cells + k, lapped + k, taps, first, end);
+LOOPMIX_AVX2 uint32_t addAvx2Tiles(uint32_t* cells, uint32_t k, uint32_t kEnd,
+                                   const uint32_t* lapped, const Taps& taps, uint32_t first,
+                                   uint32_t end) {
+  for (; k + AVX2_TILE <= kEnd; k += AVX2_TILE) {
+    addTapsToTile(cells + k, lapped + k, taps, first, end);
+  }
   return k;
 }
 
+const LappedTapKernels AVX2_KERNELS = {AVX2_TILE, addAvx2Tiles};
+
+}  // namespace
+
+const LappedTapKernels* avx2LappedTapKernels() { return &AVX2_KERNELS; }
+
 #else
 
-uint32_t addLappedTapsAvx2(uint32_t*, uint32_t k, uint32_t, const uint32_t*, const Taps&, uint32_t,
-                           uint32_t) {
-  return k;  // no such kernel here: the portable one does it all
-}
+const LappedTapKernels* avx2LappedTapKernels() { return nullptr; }
 
 #endif

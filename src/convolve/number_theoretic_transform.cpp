@@ -1,9 +1,9 @@
-#include "mix/number_theoretic_transform.h"
+#include "convolve/number_theoretic_transform.h"
 
 #include <cstddef>
 #include <cstring>
 
-#include "mix/parallel_sections.h"
+#include "platform/parallel_sections.h"
 
 uint32_t PrimeField::power(uint32_t base, uint64_t exponent) const {
   uint64_t result = 1;
@@ -49,19 +49,17 @@ uint32_t groupWidthOf(int rowLog) {
 
 }  // namespace
 
-TransformPlan::TransformPlan(int log, const PrimeField& field, const KernelSettings& kernels)
+TransformPlan::TransformPlan(int log, const PrimeField& field, const platform::Machine& machine)
     : rowLog_(rowLogOf(log)),
       columnLog_(log - rowLogOf(log)),
       field_(field),
       words_(field.words()),
-      settings_(kernels),
-      kernels_(&portableTransformKernels()),
+      machine_(machine),
+      kernels_(&transformKernels(machine.vectors, columnLog_)),
       tables_(tableEntries(rowLog_, columnLog_)),
       columnBlocks_(rowLog_ == 0 ? 0
-                                 : uint64_t{kernels.threads()} * groupWidthOf(rowLog_)
+                                 : uint64_t{machine.threads()} * groupWidthOf(rowLog_)
                                        << static_cast<uint64_t>(rowLog_)) {
-  const TransformKernels* avx2 = avx2TransformKernels();
-  if (kernels.useAvx2() && avx2 != nullptr && columnLog_ >= avx2->minimumRowLog) kernels_ = avx2;
   if (!obtained()) return;
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t rows = uint64_t{1} << rowLog_;
@@ -87,12 +85,6 @@ TransformPlan::TransformPlan(int log, const PrimeField& field, const KernelSetti
 
 bool TransformPlan::obtained() const {
   return tables_.obtained() && (rowLog_ == 0 || columnBlocks_.obtained());
-}
-
-uint64_t TransformPlan::scratchBytes(int log, uint32_t threads) {
-  int rowLog = rowLogOf(log);
-  uint64_t blocks = rowLog == 0 ? 0 : uint64_t{threads} * groupWidthOf(rowLog) << rowLog;
-  return (tableEntries(rowLog, log - rowLog) + blocks) * sizeof(uint32_t);
 }
 
 void TransformPlan::fillStageTwiddles(int log, bool inverse, uint32_t* roots,
@@ -137,10 +129,10 @@ uint64_t TransformPlan::checkpoints() const {
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t rows = uint64_t{1} << rowLog_;
   const uint32_t width = groupWidthOf(rowLog_);
-  Sections columnSections(static_cast<uint32_t>(columns / width),
-                          rows * width * static_cast<uint64_t>(rowLog_ + 2), settings_);
-  Sections rowSections(static_cast<uint32_t>(rows), columns * static_cast<uint64_t>(columnLog_ + 2),
-                       settings_);
+  platform::Sections columnSections(static_cast<uint32_t>(columns / width),
+                                    rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
+  platform::Sections rowSections(static_cast<uint32_t>(rows),
+                                 columns * static_cast<uint64_t>(columnLog_ + 2), machine_);
   return columnSections.count() + rowSections.count();
 }
 
@@ -153,10 +145,10 @@ void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* chec
   auto transform = inverse ? kernels_->columnsInverse : kernels_->columnsForward;
   uint32_t* blocks = columnBlocks_.data();
   const uint32_t width = groupWidthOf(rowLog_);
-  Sections sections(static_cast<uint32_t>(columns / width),
-                    rows * width * static_cast<uint64_t>(rowLog_ + 2), settings_);
+  platform::Sections sections(static_cast<uint32_t>(columns / width),
+                              rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
   sections.run(
-      settings_,
+      machine_,
       [&](uint32_t group, uint32_t thread) {
         uint32_t* block = blocks + (uint64_t{thread} * width << rowLog_);
         uint32_t* first = values + uint64_t{group} * width;
@@ -182,10 +174,10 @@ void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpo
   const uint32_t* roots = rowRoots(inverse);
   const TransformKernels& k = *kernels_;
   const bool twiddled = rowLog_ > 0;
-  Sections sections(static_cast<uint32_t>(rows), columns * static_cast<uint64_t>(columnLog_ + 2),
-                    settings_);
+  platform::Sections sections(static_cast<uint32_t>(rows),
+                              columns * static_cast<uint64_t>(columnLog_ + 2), machine_);
   sections.run(
-      settings_,
+      machine_,
       [&](uint32_t r, uint32_t) {
         uint32_t* row = values + uint64_t{r} * columns;
         uint32_t count = static_cast<uint32_t>(columns);

@@ -1,4 +1,4 @@
-#include "mix/mix_stage.h"
+#include "driver/mix_stage.h"
 
 #include <memory>
 #include <utility>
@@ -6,12 +6,12 @@
 #include "driver/memory_line.h"
 #include "driver/run_objects.h"
 #include "driver/run_options.h"
-#include "formats/tape_file.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_engine.h"
 #include "mix/mix_settings.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
 #include "platform/plain_file.h"
 #include "platform/termination.h"
 #include "platform/working_directory_lock.h"
@@ -39,7 +39,7 @@ MixSettings runSettings() {
   settings.literalPasses = literalPasses != 0;
   settings.printMemoryLine = memoryInfo ? printMemoryLine : nullptr;
   settings.poll = pollKeyboard;
-  settings.kernels.workers = &runWorkers();
+  settings.machine = platform::runMachine();
   return settings;
 }
 

@@ -1,0 +1,38 @@
+// Bringing fresh memory in. A block from allocateZeroed comes zero-filled; a small one (below 4
+// MiB) is in memory already, brought in at once when it was had (memory_posix.cpp), while a larger
+// one is mapped but not yet in memory. The first touch of each of its pages then costs a fault in
+// which the system clears the page, which takes longer than most work on it.
+//
+// The one rule for such a block: it is brought in by regions of TOUCH_REGION_BYTES, each region by
+// one thread, a write of a zero into each page, before (or, for a reader, just ahead of) the work
+// that writes it, and never twice. Regions are whole large pages, so the faults of two regions take
+// no lock of the system in common and do not wait on each other: the regions are shared out over
+// the machine's threads when there are several of them (machine.h's rule).
+#ifndef LOOPMIX_PLATFORM_FRESH_MEMORY_H_
+#define LOOPMIX_PLATFORM_FRESH_MEMORY_H_
+
+#include <cstdint>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+inline constexpr uint64_t TOUCH_REGION_BYTES = uint64_t{2} << 20;
+
+// The regions of a block of bytes bytes.
+inline uint64_t touchRegions(uint64_t bytes) {
+  return (bytes + TOUCH_REGION_BYTES - 1) / TOUCH_REGION_BYTES;
+}
+
+// Brings one region of a fresh zero-filled block into memory: the block's bytes from
+// region * TOUCH_REGION_BYTES on, up to TOUCH_REGION_BYTES of them. No one else may write into the
+// region meanwhile (the zeros would overwrite what they wrote).
+void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region);
+
+// Brings the whole of a fresh zero-filled block into memory, its regions shared out over the
+// machine's threads when that pays (a page already in memory costs a write, no fault).
+void bringIn(void* block, uint64_t bytes, const Machine& machine);
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_FRESH_MEMORY_H_

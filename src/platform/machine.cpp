@@ -1,0 +1,26 @@
+#include "platform/machine.h"
+
+#include "platform/thread_count.h"
+
+namespace platform {
+
+VectorUnits VectorUnits::ofProcessor() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  // AVX2 is also reported absent where the system does not keep the vector registers across a
+  // switch of threads.
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return VectorUnits{true, avx2};
+#else
+  return VectorUnits{};
+#endif
+}
+
+const Machine& runMachine() {
+  // Built at its first use, after the run's objects, so that it is destroyed before them: its
+  // workers, waiting between sections, are ended and joined on every way out through exit.
+  static WorkerPool workers(threadCount());
+  static const Machine machine{&workers, VectorUnits::ofProcessor()};
+  return machine;
+}
+
+}  // namespace platform
