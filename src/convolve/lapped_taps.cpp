@@ -54,6 +54,16 @@ void addTapsToCells(uint32_t* cells, uint32_t width, const uint32_t* lapped, con
   }
 }
 
+uint32_t addPortableTiles(uint32_t* cells, uint32_t k, uint32_t kEnd, const uint32_t* lapped,
+                          const Taps& taps, uint32_t first, uint32_t end) {
+  for (; k + PORTABLE_TILE <= kEnd; k += PORTABLE_TILE) {
+    addTapsToTile(cells + k, lapped + k, taps, first, end);
+  }
+  return k;
+}
+
+const LappedTapKernels PORTABLE_KERNELS = {PORTABLE_TILE, addPortableTiles};
+
 }  // namespace
 
 Taps::Taps(const WeightedOffset* entries, uint32_t entryCount, uint32_t size)
@@ -68,20 +78,6 @@ Taps::Taps(const WeightedOffset* entries, uint32_t entryCount, uint32_t size)
     if (kind == 1) minusEnd = at;
   }
 }
-
-namespace {
-
-uint32_t addPortableTiles(uint32_t* cells, uint32_t k, uint32_t kEnd, const uint32_t* lapped,
-                          const Taps& taps, uint32_t first, uint32_t end) {
-  for (; k + PORTABLE_TILE <= kEnd; k += PORTABLE_TILE) {
-    addTapsToTile(cells + k, lapped + k, taps, first, end);
-  }
-  return k;
-}
-
-const LappedTapKernels PORTABLE_KERNELS = {PORTABLE_TILE, addPortableTiles};
-
-}  // namespace
 
 const LappedTapKernels& portableLappedTapKernels() { return PORTABLE_KERNELS; }
 
