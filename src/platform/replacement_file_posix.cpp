@@ -11,7 +11,7 @@
 #include "platform/name_lookup.h"
 #include "platform/replacement_file.h"
 #include "platform/termination.h"
-#include "platform/termination_posix.h"
+#include "platform/termination_internal.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/file_stream_windows.h"
 #include "platform/replacement_file.h"
 #include "platform/termination.h"
-#include "platform/termination_windows.h"
+#include "platform/termination_internal.h"
 #include "platform/unique_handle_windows.h"
 #include "platform/wide_text_windows.h"
 
