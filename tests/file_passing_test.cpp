@@ -180,10 +180,7 @@ TEST(FilePassing, SampleNameFromTheDestination) {
 
 // On POSIX a leading "c:" is a drive for the sample's name and stays part of the file's name.
 TEST(FilePassing, SampleNameOfADriveLikeName) {
-  if (std::string why = test_support::posixOnly("a name that begins with c: but names no drive");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("a name that begins with c: but names no drive");
   expectSampleNames({{"c:loop.ews", "C:LOOP.EWS", "LOOP"}});
 }
 
@@ -284,12 +281,9 @@ TEST(FilePassing, NamesBeyondAscii) {
 // that exists as written is used as written, otherwise the first entry in byte order that
 // differs only in case. A leading "c:" is part of a POSIX name.
 TEST(FilePassing, NamesThatDifferOnlyInCaseSideBySide) {
-  if (std::string why = test_support::posixOnly(
-          "names that differ only in case side by side, and a name that begins with c: but names "
-          "no drive");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "names that differ only in case side by side, and a name that begins with c: but names "
+      "no drive");
   expectFoundInAnotherCase({
       {"several matches: the first in byte order",
        {"Pad.wav", "pad.WAV", "pad.wav"},

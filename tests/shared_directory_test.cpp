@@ -66,12 +66,9 @@ TEST(SharedDirectory, TwoRunsAtOnce) {
 // deletion. The run mixes, then waits for it before it touches TEMP.TAP, and goes on when it lets
 // go.
 TEST(SharedDirectory, RunWaitsWhileTheDirectoryIsHeld) {
-  if (std::string why = test_support::posixOnly(
-          "the directory held by this system's lock, where a Windows program takes turns through a "
-          "named mutex (a Windows unit test's)");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "the directory held by this system's lock, where a Windows program takes turns through a "
+      "named mutex (a Windows unit test's)");
   if (!test_support::lockWaitersListed()) {
     GTEST_SKIP() << "the system does not list waiters for locks (/proc/locks)";
   }
