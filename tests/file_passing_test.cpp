@@ -31,7 +31,6 @@ using test_support::TemporaryDirectory;
 using test_support::text;
 
 // Evenly spaced passes, so that every loop here is known without the clock.
-const std::vector<std::string> OPTIONS = {"/R", "/T=5", "/S=300"};
 const LoopSettings SETTINGS = {5, 300, false, true, 0};
 const uint32_t LOOP_SAMPLES = 301;  // the loop and its closing sample
 
@@ -46,9 +45,7 @@ const std::vector<int16_t>& loop() {
 }
 
 RunResult run(const TemporaryDirectory& dir, const std::string& from, const std::string& to) {
-  std::vector<std::string> arguments = {from, to};
-  arguments.insert(arguments.end(), OPTIONS.begin(), OPTIONS.end());
-  return runProgram(test_support::loopmixIn(dir, arguments));
+  return runProgram(test_support::loopmixIn(dir, test_support::loopArguments(from, to, SETTINGS)));
 }
 
 // The bytes of an EWS file with a PARM chunk of words, as a source or as a destination.
