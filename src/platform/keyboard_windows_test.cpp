@@ -17,6 +17,7 @@
 #include "platform/termination.h"
 #include "platform/wide_text_windows.h"
 #include "support/child_process_windows.h"
+#include "support/own_console_windows.h"
 #include "support/scratch_space.h"
 
 namespace platform {
@@ -68,33 +69,10 @@ TEST(KeyboardWindowsTest, EveryByteOfARedirectedInputIsAKey) {
   }
 }
 
-// A console of the test's own, which its children share: its input, where the test puts the key
-// presses, and its mode. Skips the test where no console can be had.
-class ConsoleKeyboardTest : public testing::Test {
+// The test's own console, shared with its children: its input, where the test puts the key
+// presses, and its mode.
+class ConsoleKeyboardTest : public test_support::OwnConsoleTest {
  protected:
-  void SetUp() override {
-    if (!childRole().empty()) return;
-    FreeConsole();
-    if (!AllocConsole()) GTEST_SKIP() << "no console can be had here";
-    input_.reset(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr));
-    if (!GetConsoleMode(input_.get(), &before_)) {
-      GTEST_SKIP() << "the console here has no input mode (wine needs a display driver)";
-    }
-  }
-  void TearDown() override {
-    if (!childRole().empty()) return;
-    input_.reset();
-    FreeConsole();
-  }
-
-  DWORD mode() const {
-    DWORD now = 0;
-    GetConsoleMode(input_.get(), &now);
-    return now;
-  }
-
   // Puts key presses into the console's input, each a press and a release.
   void press(const std::vector<std::pair<WORD, wchar_t>>& keys) {
     std::vector<INPUT_RECORD> records;
@@ -114,9 +92,6 @@ class ConsoleKeyboardTest : public testing::Test {
                                    &written));
     ASSERT_EQ(written, records.size());
   }
-
-  UniqueHandle input_;
-  DWORD before_ = 0;
 };
 
 TEST_F(ConsoleKeyboardTest, KeyPressesAreTheirCharacters) {
