@@ -68,11 +68,8 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
 // A String holds 65534 characters; a Windows command line holds 32767 in all, so arguments this
 // long never reach a Windows program.
 TEST(CommandLineEndToEnd, ArgumentsLongerThanAStringHolds) {
-  if (std::string why = test_support::posixOnly(
-          "arguments longer than the 32767 characters of a whole Windows command line");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "arguments longer than the 32767 characters of a whole Windows command line");
   expectSyntaxText({
       {"source longer than a String holds", {std::string(65535, 'a'), "out"}},
       {"option longer than a String holds", {"in", "out", "/M" + std::string(65533, 'x')}},

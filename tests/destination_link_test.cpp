@@ -36,9 +36,7 @@ std::optional<std::string> linkTarget(const TemporaryDirectory& dir, const std::
 }
 
 TEST(DestinationLink, IsFollowedAndItsTargetReplacedWhole) {
-  if (std::string why = test_support::posixOnly("this system's symbolic links"); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("this system's symbolic links");
   struct Case {
     const char* what;
     Names links;         // "NAME>TARGET", made in this order

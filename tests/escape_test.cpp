@@ -103,11 +103,7 @@ const std::string FIRST_PROGRESS = "  Working ";
 const std::string HALF_WAY = "  Working 50% < Press ESC to cancel >\r";
 
 TEST_F(TerminalEscape, KeysDuringTheMix) {
-  if (std::string why =
-          test_support::posixOnly("pseudo-terminals (a console is a Windows unit test's)");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("pseudo-terminals (a console is a Windows unit test's)");
   const TerminalCase cases[] = {
       {"Escape cancels", FIRST_PROGRESS, "\x1b", 1, 0},
       {"Escape half way through the transform", HALF_WAY, "\x1b", 1, 0},
@@ -151,11 +147,7 @@ TEST_F(TerminalEscape, KeysDuringTheMix) {
 
 // A run that completes untouched leaves the terminal as it found it, too.
 TEST(Escape, TerminalModeAfterACompletedRun) {
-  if (std::string why =
-          test_support::posixOnly("pseudo-terminals (a console is a Windows unit test's)");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("pseudo-terminals (a console is a Windows unit test's)");
   TemporaryDirectory dir;
   dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(500)));
   TerminalRun run(test_support::loopmixIn(dir, {"in.wav", "out.wav", "/T=5", "/S=64"}));

@@ -165,10 +165,7 @@ std::optional<std::string> programForOthers(const TemporaryDirectory& home) {
 // Root may do anything, so as root the runs are made by the unprivileged user 65534 (nobody),
 // which owns the scratch directory and everything in it, with a copy of the program it can reach.
 TEST(FaultInjection, PermissionsThatRefuse) {
-  if (std::string why = test_support::posixOnly("POSIX permissions and runs as another user");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("POSIX permissions and runs as another user");
   TemporaryDirectory programHome;
   std::optional<std::string> program;
   if (::geteuid() == 0) {
@@ -262,9 +259,7 @@ TEST(FaultInjection, MemoryRunningOutAnywhere) {
   if (BUILT_WITH_SANITIZERS) {
     GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit on the address space";
   }
-  if (!test_support::addressSpaceLimitUnfit().empty()) {
-    GTEST_SKIP() << test_support::addressSpaceLimitUnfit();
-  }
+  SKIP_FOR_REASON(test_support::addressSpaceLimitUnfit());
   TemporaryDirectory dir;
   ASSERT_TRUE(dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(40000))));
   const std::vector<std::string> arguments = {"in.wav", "out.wav", "/T=65535", "/S=200000"};

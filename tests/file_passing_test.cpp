@@ -31,7 +31,6 @@ using test_support::TemporaryDirectory;
 using test_support::text;
 
 // Evenly spaced passes, so that every loop here is known without the clock.
-const std::vector<std::string> OPTIONS = {"/R", "/T=5", "/S=300"};
 const LoopSettings SETTINGS = {5, 300, false, true, 0};
 const uint32_t LOOP_SAMPLES = 301;  // the loop and its closing sample
 
@@ -46,9 +45,7 @@ const std::vector<int16_t>& loop() {
 }
 
 RunResult run(const TemporaryDirectory& dir, const std::string& from, const std::string& to) {
-  std::vector<std::string> arguments = {from, to};
-  arguments.insert(arguments.end(), OPTIONS.begin(), OPTIONS.end());
-  return runProgram(test_support::loopmixIn(dir, arguments));
+  return runProgram(test_support::loopmixIn(dir, test_support::loopArguments(from, to, SETTINGS)));
 }
 
 // The bytes of an EWS file with a PARM chunk of words, as a source or as a destination.
@@ -180,10 +177,7 @@ TEST(FilePassing, SampleNameFromTheDestination) {
 
 // On POSIX a leading "c:" is a drive for the sample's name and stays part of the file's name.
 TEST(FilePassing, SampleNameOfADriveLikeName) {
-  if (std::string why = test_support::posixOnly("a name that begins with c: but names no drive");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("a name that begins with c: but names no drive");
   expectSampleNames({{"c:loop.ews", "C:LOOP.EWS", "LOOP"}});
 }
 
@@ -284,12 +278,9 @@ TEST(FilePassing, NamesBeyondAscii) {
 // that exists as written is used as written, otherwise the first entry in byte order that
 // differs only in case. A leading "c:" is part of a POSIX name.
 TEST(FilePassing, NamesThatDifferOnlyInCaseSideBySide) {
-  if (std::string why = test_support::posixOnly(
-          "names that differ only in case side by side, and a name that begins with c: but names "
-          "no drive");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "names that differ only in case side by side, and a name that begins with c: but names "
+      "no drive");
   expectFoundInAnotherCase({
       {"several matches: the first in byte order",
        {"Pad.wav", "pad.WAV", "pad.wav"},

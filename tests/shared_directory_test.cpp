@@ -25,16 +25,20 @@ using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
 struct LoopRun {
-  std::vector<std::string> arguments;
+  const char* destination;
   LoopSettings settings;
   std::string written;
+
+  std::vector<std::string> arguments() const {
+    return test_support::loopArguments("in.wav", destination, settings);
+  }
 };
 
 // Loops of a few hundred thousand cells: their TEMP.TAP takes long enough to write and read that
 // two runs sharing it unguarded would spoil each other's loop.
 const LoopRun RUNS[] = {
-    {{"in.wav", "a.wav", "/R", "/T=3", "/S=200000"}, {3, 200000, false, true, 0}, "A.WAV"},
-    {{"in.wav", "b.wav", "/R", "/Z", "/T=4", "/S=150000"}, {4, 150000, false, false, 0}, "B.WAV"},
+    {"a.wav", {3, 200000, false, true, 0}, "A.WAV"},
+    {"b.wav", {4, 150000, false, false, 0}, "B.WAV"},
 };
 
 const std::vector<int16_t>& source() {
@@ -54,8 +58,8 @@ TEST(SharedDirectory, TwoRunsAtOnce) {
   dir.writeFile("in.wav", test_support::monoWav(source()));
   RunResult results[2];
   std::thread second(
-      [&] { results[1] = runProgram(test_support::loopmixIn(dir, RUNS[1].arguments)); });
-  results[0] = runProgram(test_support::loopmixIn(dir, RUNS[0].arguments));
+      [&] { results[1] = runProgram(test_support::loopmixIn(dir, RUNS[1].arguments())); });
+  results[0] = runProgram(test_support::loopmixIn(dir, RUNS[0].arguments()));
   second.join();
   expectLoop(dir, RUNS[0], results[0]);
   expectLoop(dir, RUNS[1], results[1]);
@@ -66,12 +70,9 @@ TEST(SharedDirectory, TwoRunsAtOnce) {
 // deletion. The run mixes, then waits for it before it touches TEMP.TAP, and goes on when it lets
 // go.
 TEST(SharedDirectory, RunWaitsWhileTheDirectoryIsHeld) {
-  if (std::string why = test_support::posixOnly(
-          "the directory held by this system's lock, where a Windows program takes turns through a "
-          "named mutex (a Windows unit test's)");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "the directory held by this system's lock, where a Windows program takes turns through a "
+      "named mutex (a Windows unit test's)");
   if (!test_support::lockWaitersListed()) {
     GTEST_SKIP() << "the system does not list waiters for locks (/proc/locks)";
   }
@@ -91,7 +92,7 @@ TEST(SharedDirectory, RunWaitsWhileTheDirectoryIsHeld) {
   std::atomic<bool> done = false;
   RunResult result;
   std::thread run([&] {
-    result = runProgram(test_support::loopmixIn(dir, RUNS[0].arguments));
+    result = runProgram(test_support::loopmixIn(dir, RUNS[0].arguments()));
     done = true;
   });
   EXPECT_TRUE(test_support::awaitLockWaiter(dir.path())) << "the run did not wait";

@@ -102,11 +102,7 @@ std::string caseName(const Case& c) {
 // On a terminal, each step shows in the output at once; the terminal is in key mode while the
 // run holds it and as it was once the run has ended.
 TEST(Signals, OnATerminal) {
-  if (std::string why =
-          test_support::posixOnly("signals (Ctrl-C through a console is a Windows unit test's)");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("signals (Ctrl-C through a console is a Windows unit test's)");
   for (const Case& c : CASES) {
     SCOPED_TRACE(caseName(c));
     TemporaryDirectory dir;
@@ -131,11 +127,7 @@ TEST(Signals, OnATerminal) {
 // is: the mix polls the keyboard before every pass and reads the key waiting in its input; the
 // destination's temporary file is there while it is written.
 TEST(Signals, ThroughPipes) {
-  if (std::string why =
-          test_support::posixOnly("signals (Ctrl-C through a console is a Windows unit test's)");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("signals (Ctrl-C through a console is a Windows unit test's)");
   for (const Case& c : CASES) {
     SCOPED_TRACE(caseName(c));
     TemporaryDirectory dir;

@@ -78,10 +78,7 @@ TEST(StageFailure, SourceCannotBeOpened) {
 
 // The name exists as written, so a file that matches it in another case is not taken.
 TEST(StageFailure, SourceThatIsADirectoryBesideAFileInAnotherCase) {
-  if (std::string why = test_support::posixOnly("names that differ only in case side by side");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("names that differ only in case side by side");
   expectSourceUnopened({{"a directory beside a file of that name in small letters",
                          {"IN.WAV"},
                          {"in.wav"},
@@ -202,9 +199,7 @@ TEST(StageFailure, TemporaryFileThatIsADirectory) {
 // Nor through a symbolic link. (The Windows program's own reparse points are planted by its unit
 // tests, where the system lets them be made.)
 TEST(StageFailure, TemporaryFileThatIsALink) {
-  if (std::string why = test_support::posixOnly("this system's symbolic links"); !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM("this system's symbolic links");
   expectTemporaryFileRefused({
       {"a link to a file", "TEMP.TAP", "precious", true},
       {"a link in small letters", "temp.tap", "precious", true},

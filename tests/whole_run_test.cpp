@@ -49,50 +49,42 @@ TEST(WholeRun, MemoryLinesAtTheirThreePoints) {
 struct LoopCase {
   const char* what;
   uint32_t sourceLength;
-  std::vector<std::string> options;
-  LoopSettings settings;
+  LoopSettings settings;  // asked for by the options; the clock is the run's
 };
 
 // The destination of a run is exactly the reference loop. The source's rate, 22050 Hz, travels as
 // a period of 28 ticks of 1.6 us, so the loop's rate is 22321 Hz.
 TEST(WholeRun, DestinationIsTheReferenceLoop) {
+  const uint64_t clockSeconds = 1000;
   const LoopCase cases[] = {
-      {"evenly spaced, alternating", 700, {"/R", "/T=7", "/S=256"}, {7, 256, false, true, 0}},
-      {"evenly spaced, all adding", 700, {"/R", "/Z", "/T=4", "/S=300"}, {4, 300, false, false, 0}},
-      {"source shorter than the loop", 50, {"/R", "/T=9", "/S=1000"}, {9, 1000, false, true, 0}},
-      {"a loop of one sample", 40, {"/R", "/T=2", "/S=1"}, {2, 1, false, true, 0}},
-      {"random offsets", 900, {"/T=25", "/S=333"}, {25, 333, true, true, 1000}},
-      {"random offsets, all adding", 900, {"/T=6", "/Z", "/S=128"}, {6, 128, true, false, 1000}},
+      {"evenly spaced, alternating", 700, {7, 256, false, true}},
+      {"evenly spaced, all adding", 700, {4, 300, false, false}},
+      {"source shorter than the loop", 50, {9, 1000, false, true}},
+      {"a loop of one sample", 40, {2, 1, false, true}},
+      {"random offsets", 900, {25, 333, true, true}},
+      {"random offsets, all adding", 900, {6, 128, true, false}},
       // Sizes that share factors with 65535: a word / 65535 times the size is often a whole number
       // exactly, which the extended format's rounded product lands just below or on, and the
       // truncation then decides the offset. Every processor must take the same side.
-      {"random offsets into 4369 cells",
-       1000,
-       {"/T=300", "/S=4369"},
-       {300, 4369, true, true, 1000}},
-      {"random offsets into 196605 cells",
-       1000,
-       {"/T=200", "/S=196605"},
-       {200, 196605, true, true, 1000}},
+      {"random offsets into 4369 cells", 1000, {300, 4369, true, true}},
+      {"random offsets into 196605 cells", 1000, {200, 196605, true, true}},
       // 65534 * 65600 passes 2^32: the even offsets wrap and are no longer evenly spaced.
-      {"offsets whose product wraps",
-       10,
-       {"/R", "/T=65535", "/S=65600"},
-       {65535, 65600, false, true, 0}},
+      {"offsets whose product wraps", 10, {65535, 65600, false, true}},
   };
   for (const LoopCase& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     std::vector<int16_t> source = test_support::noiseSamples(c.sourceLength);
     dir.writeFile("in.wav", monoWav(source));
-    std::vector<std::string> arguments = {"in.wav", "loop.wav"};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    RunResult result = run(dir, arguments);
+    LoopSettings settings = c.settings;
+    settings.clockSeconds = clockSeconds;
+    RunResult result = run(dir, test_support::loopArguments("in.wav", "loop.wav", settings),
+                           std::to_string(clockSeconds));
     ASSERT_EQ(result.exitStatus, 0) << result.output;
     std::optional<std::string> written = dir.readFile("LOOP.WAV");
     ASSERT_TRUE(written.has_value());
     EXPECT_TRUE(*written ==
-                test_support::monoWav(test_support::referenceLoop(source, c.settings), 22321));
+                test_support::monoWav(test_support::referenceLoop(source, settings), 22321));
     EXPECT_FALSE(dir.exists("TEMP.TAP"));
   }
 }

@@ -73,11 +73,8 @@ TEST(WriteFailure, WritesBeyondTheFileSizeLimit) {
 // A shell's `ulimit -f` leaves SIGXFSZ at its default, which would end the program at the write
 // that crosses the limit; the program ignores it, so the failed write is reported as any other.
 TEST(WriteFailure, FileSizeLimitOfTheShell) {
-  if (std::string why = test_support::posixOnly(
-          "a POSIX program, which alone can ignore the SIGXFSZ that a shell's limit leaves to it");
-      !why.empty()) {
-    GTEST_SKIP() << why;
-  }
+  SKIP_UNLESS_POSIX_PROGRAM(
+      "a POSIX program, which alone can ignore the SIGXFSZ that a shell's limit leaves to it");
   TemporaryDirectory dir;
   dir.writeFile("in.wav", test_support::monoWav(SOURCE));
   ProgramRun program = test_support::loopmixIn(dir, {});
@@ -116,9 +113,7 @@ void writeSparseWav(const TemporaryDirectory& dir, const std::string& name, uint
 }
 
 TEST(WriteFailure, MemoryThatCannotBeHad) {
-  if (!test_support::addressSpaceLimitUnfit().empty()) {
-    GTEST_SKIP() << test_support::addressSpaceLimitUnfit();
-  }
+  SKIP_FOR_REASON(test_support::addressSpaceLimitUnfit());
   {
     // Address-space limits do not work with every build (a sanitizer reserves terabytes).
     TemporaryDirectory dir;

@@ -6,7 +6,7 @@
 #include "driver/run_objects.h"
 #include "driver/run_options.h"
 #include "platform/console.h"
-#include "platform/number_scan.h"
+#include "text/number_scan.h"
 #include "text/path_name.h"
 #include "text/text_string.h"
 
@@ -34,10 +34,7 @@ template <typename Setting>
 bool readNumber(const String& option, uint64_t maximum, Setting* setting) {
   if (option.chars[2] != '=') return false;
   uint64_t value = *setting;
-  if (platform::scanUnsigned(option.chars + 3, maximum, &value) ==
-      platform::ScanResult::TOO_LARGE) {
-    return false;
-  }
+  if (scanUnsigned(option.chars + 3, maximum, &value) == ScanResult::TOO_LARGE) return false;
   *setting = static_cast<Setting>(value);
   return *setting != 0;
 }

@@ -21,18 +21,19 @@ struct Settings {
   int16_t randomMixing = 1;
   int16_t zeroCorrection = 1;
   int16_t memoryInfo = 0;
+  int16_t literalPasses = 0;
   bool operator==(const Settings&) const = default;
 };
 
 Settings current() {
-  return {sourceIsWav,     destinationIsWav, addNextPass,    mixTimes,
-          destinationSize, randomMixing,     zeroCorrection, memoryInfo};
+  return {sourceIsWav,  destinationIsWav, addNextPass, mixTimes,     destinationSize,
+          randomMixing, zeroCorrection,   memoryInfo,  literalPasses};
 }
 
 std::ostream& operator<<(std::ostream& out, const Settings& s) {
   return out << "wav " << s.sourceIsWav << "/" << s.destinationIsWav << " add " << s.addNextPass
              << " T=" << s.mixTimes << " S=" << s.destinationSize << " R" << s.randomMixing << " Z"
-             << s.zeroCorrection << " M" << s.memoryInfo;
+             << s.zeroCorrection << " M" << s.memoryInfo << " literal " << s.literalPasses;
 }
 
 // The settings are constant-initialized, so this copy, made while the test program starts, holds
@@ -211,6 +212,7 @@ TEST_F(CommandLineTest, FewerThanTwoArgumentsAreNotLookedAt) {
 TEST_F(CommandLineTest, ResetPutsEverythingBack) {
   ASSERT_TRUE(read({"in", "out.ews", "/M", "/R", "/Z", "/T=5", "/S=9"}));
   addNextPass = 0;
+  literalPasses = 1;
   resetCommandLine();
   EXPECT_EQ(current(), Settings{});
   EXPECT_EQ(source.path.chars, nullptr);

@@ -19,4 +19,5 @@ void resetRunOptions() {
   randomMixing = 1;
   zeroCorrection = 1;
   memoryInfo = 0;
+  literalPasses = 0;
 }

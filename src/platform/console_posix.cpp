@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "platform/termination_posix.h"
+#include "platform/termination_internal.h"
 
 namespace platform {
 namespace {

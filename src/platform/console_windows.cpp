@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/termination_windows.h"
+#include "platform/termination_internal.h"
 #include "platform/wide_text_windows.h"
 
 namespace platform {

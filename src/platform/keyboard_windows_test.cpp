@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/keyboard_test_support.h"
 #include "platform/termination.h"
 #include "platform/wide_text_windows.h"
 #include "support/child_process_windows.h"
+#include "support/own_console_windows.h"
 #include "support/scratch_space.h"
 
 namespace platform {
@@ -28,43 +30,18 @@ using test_support::PipeEnds;
 using test_support::readPipe;
 using test_support::writePipe;
 
-// Reads every key that is waiting, as the mix stage does before a pass.
-std::string waitingKeys() {
-  std::string keys;
-  while (keyWaiting()) keys.push_back(static_cast<char>(readKey() & 0xFF));
-  return keys;
-}
+using keyboard_cases::Source;
 
-// The child's part: the keys waiting at the first look, and again at its end, reported as
-// "count:keys".
+// The child's part: the keys waiting at the first look, and again at its end.
 [[noreturn]] void reportKeys(HANDLE report) {
   startKeyboard();
-  std::string keys = waitingKeys();
-  keys += waitingKeys();  // at its end the input stays ended
-  writePipe(report, std::to_string(keys.size()) + ":" + keys);
+  writePipe(report, keyboard_cases::reportWaitingKeys());
   endChild(0);
 }
 
-enum class Source { PIPE, OPEN_PIPE, FILE, NUL, NONE };
-
 TEST(KeyboardWindowsTest, EveryByteOfARedirectedInputIsAKey) {
   if (childRole() == "keys") reportKeys(GetStdHandle(STD_OUTPUT_HANDLE));
-  struct Case {
-    Source source;
-    std::string input;
-    std::string keys;
-  };
-  const Case cases[] = {
-      {Source::PIPE, "\033", "\033"},          // Escape cancels at the first poll
-      {Source::PIPE, "ab\033[A", "ab\033[A"},  // no escape sequences off a console
-      {Source::PIPE, "", ""},                  // at once at its end
-      {Source::OPEN_PIPE, "q\033", "q\033"},   // the writer is still there: no key, no wait
-      {Source::FILE, "x\033", "x\033"},
-      {Source::FILE, std::string(1000, 'k'), std::string(1000, 'k')},
-      {Source::NUL, "", ""},   // a device that is at its end at once
-      {Source::NONE, "", ""},  // no standard input at all
-  };
-  for (const Case& c : cases) {
+  for (const keyboard_cases::RedirectedCase& c : keyboard_cases::redirectedCases()) {
     SCOPED_TRACE(static_cast<int>(c.source));
     SCOPED_TRACE(c.input);
     test_support::TemporaryDirectory dir;
@@ -77,48 +54,25 @@ TEST(KeyboardWindowsTest, EveryByteOfARedirectedInputIsAKey) {
       ASSERT_TRUE(dir.writeFile("KEYS", c.input));
       file.reset(CreateFileW(wideFromUtf8(dir.pathOf("KEYS")).c_str(), GENERIC_READ,
                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    } else if (c.source == Source::NUL) {
+    } else if (c.source == Source::DEVICE) {
       file.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                              OPEN_EXISTING, 0, nullptr));
     }
-    HANDLE standardInput = c.source == Source::FILE || c.source == Source::NUL ? file.get()
-                           : c.source == Source::NONE                          ? nullptr
-                                                                               : input.read.get();
+    HANDLE standardInput = c.source == Source::FILE || c.source == Source::DEVICE ? file.get()
+                           : c.source == Source::NONE                             ? nullptr
+                                                      : input.read.get();
     ChildProcess child({.role = "keys", .input = standardInput, .output = report.write.get()});
     report.write.reset();
-    std::string expected = std::to_string(c.keys.size()) + ":" + c.keys;
+    std::string expected = keyboard_cases::report(c.keys);
     EXPECT_EQ(readPipe(report.read.get(), expected.size() + 1), expected);
     EXPECT_EQ(child.wait(), 0u);
   }
 }
 
-// A console of the test's own, which its children share: its input, where the test puts the key
-// presses, and its mode. Skips the test where no console can be had.
-class ConsoleKeyboardTest : public testing::Test {
+// The test's own console, shared with its children: its input, where the test puts the key
+// presses, and its mode.
+class ConsoleKeyboardTest : public test_support::OwnConsoleTest {
  protected:
-  void SetUp() override {
-    if (!childRole().empty()) return;
-    FreeConsole();
-    if (!AllocConsole()) GTEST_SKIP() << "no console can be had here";
-    input_.reset(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr));
-    if (!GetConsoleMode(input_.get(), &before_)) {
-      GTEST_SKIP() << "the console here has no input mode (wine needs a display driver)";
-    }
-  }
-  void TearDown() override {
-    if (!childRole().empty()) return;
-    input_.reset();
-    FreeConsole();
-  }
-
-  DWORD mode() const {
-    DWORD now = 0;
-    GetConsoleMode(input_.get(), &now);
-    return now;
-  }
-
   // Puts key presses into the console's input, each a press and a release.
   void press(const std::vector<std::pair<WORD, wchar_t>>& keys) {
     std::vector<INPUT_RECORD> records;
@@ -138,9 +92,6 @@ class ConsoleKeyboardTest : public testing::Test {
                                    &written));
     ASSERT_EQ(written, records.size());
   }
-
-  UniqueHandle input_;
-  DWORD before_ = 0;
 };
 
 TEST_F(ConsoleKeyboardTest, KeyPressesAreTheirCharacters) {

@@ -10,15 +10,14 @@
 #include "platform/file_stream_posix.h"
 #include "platform/name_lookup.h"
 #include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #include "platform/termination.h"
-#include "platform/termination_posix.h"
+#include "platform/termination_internal.h"
 
 namespace platform {
 namespace {
 
-constexpr int MAX_LINK_HOPS = 40;              // as the kernel's own limit
-constexpr size_t MAX_NAME_IN_TEMPORARY = 200;  // of the destination's name, so the result fits 255
-constexpr int NAME_ATTEMPTS = 100;
+constexpr int MAX_LINK_HOPS = 40;  // as the kernel's own limit
 
 // "a/b/c" gives "a/b/", "c" gives "".
 std::string directoryOf(const std::string& path) {
@@ -53,28 +52,6 @@ bool followLinks(std::string* path) {
     *path = target[0] == '/' ? target : directoryOf(*path) + target;
   }
   return false;
-}
-
-// Eight letters and digits that differ from run to run and from call to call.
-std::string randomSuffix() {
-  static uint64_t counter = 0;
-  struct timespec now = {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  uint64_t state = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
-                   (static_cast<uint64_t>(::getpid()) << 16) ^ (++counter * 0x9E3779B97F4A7C15u);
-  // splitmix64's finalizer spreads every input bit over the whole word.
-  state ^= state >> 30;
-  state *= 0xBF58476D1CE4E5B9u;
-  state ^= state >> 27;
-  state *= 0x94D049BB133111EBu;
-  state ^= state >> 31;
-  static const char ALPHABET[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string suffix;
-  for (int i = 0; i < 8; ++i) {
-    suffix.push_back(ALPHABET[state % 62]);
-    state /= 62;
-  }
-  return suffix;
 }
 
 void syncDirectory(const std::string& directory) {
@@ -156,6 +133,13 @@ class ReplacementFile final : public OutputFile {
 
 }  // namespace
 
+uint64_t temporaryNameEntropy() {
+  struct timespec now = {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+         (static_cast<uint64_t>(::getpid()) << 16);
+}
+
 std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   installTerminationHandlers();
   std::string destination = resolveCaseBlind(path);
@@ -177,9 +161,8 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   // A new file gets the mode that any new file gets here (0666 less the umask); the kernel
   // applies the umask.
   mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
-  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-    std::string temporary =
-        directory + "." + name.substr(0, MAX_NAME_IN_TEMPORARY) + "." + randomSuffix();
+  for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+    std::string temporary = temporaryName(directory, name);
     TerminationDeferred deferred;
     int fd = ::open(temporary.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);

@@ -5,16 +5,14 @@
 
 #include "platform/file_stream_windows.h"
 #include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #include "platform/termination.h"
-#include "platform/termination_windows.h"
+#include "platform/termination_internal.h"
 #include "platform/unique_handle_windows.h"
 #include "platform/wide_text_windows.h"
 
 namespace platform {
 namespace {
-
-constexpr size_t MAX_NAME_IN_TEMPORARY = 200;  // of the destination's name, so the result fits 255
-constexpr int NAME_ATTEMPTS = 100;
 
 // "a\b\c" gives "a\b\", "c" gives "": after the last separator (the system takes both).
 std::wstring directoryOf(const std::wstring& path) {
@@ -24,30 +22,6 @@ std::wstring directoryOf(const std::wstring& path) {
     return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : std::wstring();
   }
   return path.substr(0, separator + 1);
-}
-
-// Eight letters and digits that differ from run to run and from call to call.
-std::wstring randomSuffix() {
-  static uint64_t counter = 0;
-  LARGE_INTEGER now = {};
-  QueryPerformanceCounter(&now);
-  uint64_t state = static_cast<uint64_t>(now.QuadPart) ^ (GetTickCount64() << 30) ^
-                   (static_cast<uint64_t>(GetCurrentProcessId()) << 16) ^
-                   (++counter * 0x9E3779B97F4A7C15u);
-  // splitmix64's finalizer spreads every input bit over the whole word.
-  state ^= state >> 30;
-  state *= 0xBF58476D1CE4E5B9u;
-  state ^= state >> 27;
-  state *= 0x94D049BB133111EBu;
-  state ^= state >> 31;
-  static const wchar_t ALPHABET[] =
-      L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::wstring suffix;
-  for (int i = 0; i < 8; ++i) {
-    suffix.push_back(ALPHABET[state % 62]);
-    state /= 62;
-  }
-  return suffix;
 }
 
 // The full name of the file that an open handle reaches, symbolic links and junctions on the way
@@ -175,6 +149,13 @@ class ReplacementFile final : public OutputFile {
 
 }  // namespace
 
+uint64_t temporaryNameEntropy() {
+  LARGE_INTEGER now = {};
+  QueryPerformanceCounter(&now);
+  return static_cast<uint64_t>(now.QuadPart) ^ (GetTickCount64() << 30) ^
+         (static_cast<uint64_t>(GetCurrentProcessId()) << 16);
+}
+
 std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   installTerminationHandlers();
   std::wstring destination = widePath(path);
@@ -190,9 +171,8 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   std::wstring directory = directoryOf(destination);
   std::wstring name = destination.substr(directory.size());
   if (name.empty()) return nullptr;
-  for (int attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
-    std::wstring temporary =
-        directory + L"." + name.substr(0, MAX_NAME_IN_TEMPORARY) + L"." + randomSuffix();
+  for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+    std::wstring temporary = temporaryName(directory, name);
     TerminationDeferred deferred;
     UniqueHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/terminal_mode.h"
-#include "platform/termination_posix.h"
+#include "platform/termination_internal.h"
 
 namespace platform {
 namespace {

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/keyboard_test_support.h"
 #include "platform/termination.h"
 #include "support/forked_child.h"
 
@@ -32,12 +33,6 @@ using test_support::PATIENCE_MS;
 using test_support::Pipe;
 using test_support::readBytes;
 using test_support::writeBytes;
-
-std::string waitingKeys() {
-  std::string keys;
-  while (keyWaiting()) keys.push_back(static_cast<char>(readKey() & 0xFF));
-  return keys;
-}
 
 // The run: starts the keyboard, says "R", then follows commands until told to end: "k" waits for
 // input and reports the keys that are waiting, "e" ends normally (through exit, as a return from
@@ -52,8 +47,7 @@ int keyboardJob(int commands, int reports) {
     if (command == "k") {
       struct pollfd input = {STDIN_FILENO, POLLIN, 0};
       ::poll(&input, 1, PATIENCE_MS);
-      std::string keys = waitingKeys();
-      writeBytes(reports, std::to_string(keys.size()) + ":" + keys);
+      writeBytes(reports, keyboard_cases::report(keyboard_cases::waitingKeys()));
     } else if (command == "e") {
       std::exit(0);
     } else if (command == "x") {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/terminal_mode.h"
-#include "platform/termination_windows.h"
+#include "platform/termination_internal.h"
 
 namespace platform {
 namespace {

@@ -1,13 +1,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "platform/terminal_mode.h"
 #include "platform/termination.h"
-#include "platform/termination_posix.h"
+#include "platform/termination_internal.h"
 
 namespace platform {
 namespace {
@@ -17,8 +14,6 @@ namespace {
 // would otherwise leave a temporary file and a terminal in key mode.
 constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
-PendingFile* pendingFiles = nullptr;  // the newest note first
-
 int deferDepth = 0;
 sigset_t maskBeforeDeferral;
 
@@ -27,17 +22,6 @@ sigset_t endingSignalSet() {
   sigemptyset(&set);
   for (int signal : ENDING_SIGNALS) sigaddset(&set, signal);
   return set;
-}
-
-void cleanUp() {
-  removePendingFiles();
-  restoreTerminal();
-}
-
-void cleanUpAtExit() {
-  TerminationDeferred deferred;
-  flushConsole();
-  cleanUp();
 }
 
 // Undoes what the run left open, writes out the console, then ends the process with the signal's
@@ -70,47 +54,7 @@ void allowTermination() {
   sigprocmask(SIG_SETMASK, &maskBeforeDeferral, nullptr);
 }
 
-void PendingFile::note(std::string path) {
-  TerminationDeferred deferred;
-  forget();
-  path_ = std::move(path);
-  previous_ = nullptr;
-  next_ = pendingFiles;
-  if (next_ != nullptr) next_->previous_ = this;
-  pendingFiles = this;
-  noted_ = true;
-}
-
-void PendingFile::remove() {
-  TerminationDeferred deferred;
-  if (noted_) ::unlink(path_.c_str());
-  forget();
-}
-
-void PendingFile::forget() {
-  if (!noted_) return;
-  TerminationDeferred deferred;
-  if (previous_ != nullptr) {
-    previous_->next_ = next_;
-  } else {
-    pendingFiles = next_;
-  }
-  if (next_ != nullptr) next_->previous_ = previous_;
-  previous_ = next_ = nullptr;
-  noted_ = false;
-}
-
-void removePendingFiles() {
-  int savedErrno = errno;
-  while (PendingFile* file = pendingFiles) {
-    ::unlink(file->path_.c_str());
-    pendingFiles = file->next_;
-    if (pendingFiles != nullptr) pendingFiles->previous_ = nullptr;
-    file->previous_ = file->next_ = nullptr;
-    file->noted_ = false;
-  }
-  errno = savedErrno;
-}
+void deleteNativeFile(const NativePath& path) { ::unlink(path.c_str()); }
 
 // A signal that the program was started with ignored stays ignored (nohup, a parent that ignores
 // SIGPIPE), as the program would otherwise behave.
@@ -135,24 +79,6 @@ void installTerminationHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
-}
-
-// std::exit runs the destructors of the globals, but not those of the objects on the stack: a
-// replacement file that the caller holds in a local would stay behind, so the pending files are
-// removed here first.
-void exitProgram(int status) {
-  flushConsole();
-  {
-    TerminationDeferred deferred;
-    removePendingFiles();
-    restoreTerminal();
-  }
-  std::exit(status);
-}
-
-void fatal(std::string_view message) {
-  print(message);
-  exitProgram(1);
 }
 
 }  // namespace platform

@@ -3,14 +3,11 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/terminal_mode.h"
 #include "platform/termination.h"
-#include "platform/termination_windows.h"
+#include "platform/termination_internal.h"
 
 namespace platform {
 namespace {
-
-PendingFile* pendingFiles = nullptr;  // the newest note first
 
 // A critical section may be entered again by the thread that holds it, which is what lets the
 // deferrals nest.
@@ -23,17 +20,6 @@ struct TerminationLock {
 CRITICAL_SECTION& terminationLock() {
   static TerminationLock* lock = new TerminationLock;
   return lock->section;
-}
-
-void cleanUp() {
-  removePendingFiles();
-  restoreTerminal();
-}
-
-void cleanUpAtExit() {
-  TerminationDeferred deferred;
-  flushConsole();
-  cleanUp();
 }
 
 // Ctrl-C, Ctrl-Break, the console window closing, and the user logging off or the system shutting
@@ -65,45 +51,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 void deferTermination() { EnterCriticalSection(&terminationLock()); }
 void allowTermination() { LeaveCriticalSection(&terminationLock()); }
 
-void PendingFile::note(std::wstring path) {
-  TerminationDeferred deferred;
-  forget();
-  path_ = std::move(path);
-  previous_ = nullptr;
-  next_ = pendingFiles;
-  if (next_ != nullptr) next_->previous_ = this;
-  pendingFiles = this;
-  noted_ = true;
-}
-
-void PendingFile::remove() {
-  TerminationDeferred deferred;
-  if (noted_) DeleteFileW(path_.c_str());
-  forget();
-}
-
-void PendingFile::forget() {
-  if (!noted_) return;
-  TerminationDeferred deferred;
-  if (previous_ != nullptr) {
-    previous_->next_ = next_;
-  } else {
-    pendingFiles = next_;
-  }
-  if (next_ != nullptr) next_->previous_ = previous_;
-  previous_ = next_ = nullptr;
-  noted_ = false;
-}
-
-void removePendingFiles() {
-  while (PendingFile* file = pendingFiles) {
-    DeleteFileW(file->path_.c_str());
-    pendingFiles = file->next_;
-    if (pendingFiles != nullptr) pendingFiles->previous_ = nullptr;
-    file->previous_ = file->next_ = nullptr;
-    file->noted_ = false;
-  }
-}
+void deleteNativeFile(const NativePath& path) { DeleteFileW(path.c_str()); }
 
 // A process started with Ctrl-C ignored (a new process group, or a parent that ignores it) is not
 // given the event at all, so it stays ignored, as it would without the handler.
@@ -114,24 +62,6 @@ void installTerminationHandlers() {
   terminationLock();
   std::atexit(cleanUpAtExit);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-}
-
-// std::exit runs the destructors of the globals, but not those of the objects on the stack: a
-// replacement file that the caller holds in a local would stay behind, so the pending files are
-// removed here first.
-void exitProgram(int status) {
-  flushConsole();
-  {
-    TerminationDeferred deferred;
-    removePendingFiles();
-    restoreTerminal();
-  }
-  std::exit(status);
-}
-
-void fatal(std::string_view message) {
-  print(message);
-  exitProgram(1);
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include "platform/replacement_file.h"
 #include "platform/termination.h"
 #include "support/child_process_windows.h"
+#include "support/own_console_windows.h"
 #include "support/scratch_space.h"
 
 namespace platform {
@@ -48,31 +49,13 @@ constexpr DWORD ENDED_BY_CTRL_C = 0xC000013A;
   endChild(92);
 }
 
-// The test's console, shared with the runs, and its input's mode. Skips where none can be had.
-class ConsoleRunTest : public testing::Test {
+// The test's own console, shared with the runs, and its input's mode.
+class ConsoleRunTest : public test_support::OwnConsoleTest {
  protected:
-  void SetUp() override {
-    if (!childRole().empty()) return;
-    FreeConsole();
-    if (!AllocConsole()) GTEST_SKIP() << "no console can be had here";
-    input_.reset(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                             nullptr));
-    if (!GetConsoleMode(input_.get(), &before_)) {
-      GTEST_SKIP() << "the console here has no input mode (wine needs a display driver)";
-    }
-  }
+  // The console's events reach the test again.
   void TearDown() override {
-    if (!childRole().empty()) return;
-    SetConsoleCtrlHandler(nullptr, FALSE);
-    input_.reset();
-    FreeConsole();
-  }
-
-  DWORD mode() const {
-    DWORD now = 0;
-    GetConsoleMode(input_.get(), &now);
-    return now;
+    if (childRole().empty()) SetConsoleCtrlHandler(nullptr, FALSE);
+    OwnConsoleTest::TearDown();
   }
 
   // A run in dir, ended by the console's event, or by the command when there is no event. The
@@ -113,9 +96,6 @@ class ConsoleRunTest : public testing::Test {
     SetConsoleCtrlHandler(nullptr, FALSE);
     return ended;
   }
-
-  platform::UniqueHandle input_;
-  DWORD before_ = 0;
 };
 
 TEST_F(ConsoleRunTest, EveryWayOutLeavesNoTemporaryFile) {

@@ -1,6 +1,12 @@
 #include "platform/thread_count.h"
 
+#include <cstdlib>
+
 namespace platform {
+
+uint32_t threadCount() {
+  return threadCountFor(std::getenv("LOOPMIX_THREADS"), availableProcessors());
+}
 
 uint32_t threadCountFor(const char* setting, uint32_t processors) {
   if (setting != nullptr && *setting != '\0') {

@@ -1,7 +1,6 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "platform/thread_count.h"
@@ -23,10 +22,6 @@ uint32_t availableProcessors() {
   if (online > 0) return static_cast<uint32_t>(online);
   unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1u;
-}
-
-uint32_t threadCount() {
-  return threadCountFor(std::getenv("LOOPMIX_THREADS"), availableProcessors());
 }
 
 }  // namespace platform

@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <cstdlib>
 #include <thread>
 
 #include "platform/thread_count.h"
@@ -19,10 +18,6 @@ uint32_t availableProcessors() {
   }
   unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1u;
-}
-
-uint32_t threadCount() {
-  return threadCountFor(std::getenv("LOOPMIX_THREADS"), availableProcessors());
 }
 
 }  // namespace platform

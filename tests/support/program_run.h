@@ -26,6 +26,8 @@
 #ifndef LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
 #define LOOPMIX_TESTS_SUPPORT_PROGRAM_RUN_H_
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,13 +57,26 @@ std::string programCommandLine();
 bool programForWindows();
 
 // Why a test that needs what only a POSIX program has cannot run: empty for a POSIX program, else
-// a sentence naming what the test needs, for GTEST_SKIP:
-//   if (std::string why = posixOnly("pseudo-terminals"); !why.empty()) GTEST_SKIP() << why;
+// a sentence naming what the test needs. SKIP_UNLESS_POSIX_PROGRAM skips by it.
 std::string posixOnly(const std::string& needs);
 
 // Why a test that limits the program's address space cannot run under the launcher, whose own
 // memory the limit would count too; empty without a launcher.
 std::string addressSpaceLimitUnfit();
+
+// Skips the test with why as the message, unless why (a std::string: one of the reasons above) is
+// empty. Only in the body of a test, whose GTEST_SKIP returns from it.
+#define SKIP_FOR_REASON(why)                                   \
+  do {                                                         \
+    if (std::string skipReason = (why); !skipReason.empty()) { \
+      GTEST_SKIP() << skipReason;                              \
+    }                                                          \
+  } while (false)
+
+// Skips the test when the program under test is built for Windows; needs names what the test needs
+// that only a POSIX program has, for the message:
+//   SKIP_UNLESS_POSIX_PROGRAM("pseudo-terminals");
+#define SKIP_UNLESS_POSIX_PROGRAM(needs) SKIP_FOR_REASON(::test_support::posixOnly(needs))
 
 struct ProgramRun {
   enum class Input {

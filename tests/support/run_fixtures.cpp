@@ -47,6 +47,16 @@ std::string maskMemoryLines(const std::string& output) {
   return masked;
 }
 
+std::vector<std::string> loopArguments(const std::string& source, const std::string& destination,
+                                       const LoopSettings& settings) {
+  std::vector<std::string> arguments = {source, destination};
+  if (!settings.random) arguments.push_back("/R");
+  if (!settings.alternate) arguments.push_back("/Z");
+  arguments.push_back("/T=" + std::to_string(settings.passes));
+  arguments.push_back("/S=" + std::to_string(settings.size));
+  return arguments;
+}
+
 ProgramRun loopmixIn(const TemporaryDirectory& dir, std::vector<std::string> arguments,
                      const std::string& epoch) {
   ProgramRun run;

@@ -1,5 +1,5 @@
-// What the end-to-end tests of whole runs share: the program's fixed console texts, and a run of
-// the program in a test's directory with a pinned clock.
+// What the end-to-end tests of whole runs share: the program's fixed console texts, the command
+// line of a loop's settings, and a run of the program in a test's directory with a pinned clock.
 #ifndef LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 #define LOOPMIX_TESTS_SUPPORT_RUN_FIXTURES_H_
 
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/program_run.h"
+#include "support/reference_loop.h"
 #include "support/scratch_space.h"
 
 namespace test_support {
@@ -29,6 +30,12 @@ std::string completedRunOutput(const std::string& source, uint32_t passes,
 // output with each memory line ("  ** " + kilobytes + "Kbytes available **\n") replaced by
 // "<memory>\n"; a line that has the frame but no plain decimal number in it is a test failure.
 std::string maskMemoryLines(const std::string& output);
+
+// The arguments that mix source into destination with settings' passes, size and ways: the two
+// names, then "/R" for even offsets, "/Z" for passes that all add, "/T=" and "/S=". The random
+// offsets' clock is the run's, not an option (loopmixIn's epoch).
+std::vector<std::string> loopArguments(const std::string& source, const std::string& destination,
+                                       const LoopSettings& settings);
 
 // A run of loopmix with arguments in dir, its clock pinned to epoch seconds (SOURCE_DATE_EPOCH)
 // so that a random mix can be reproduced; standard input /dev/null.

@@ -1,11 +1,9 @@
 // Reading an unsigned decimal number out of an option, the way the C library's formatted scan
 // does, but telling when the number does not fit instead of letting it wrap.
-#ifndef LOOPMIX_PLATFORM_NUMBER_SCAN_H_
-#define LOOPMIX_PLATFORM_NUMBER_SCAN_H_
+#ifndef LOOPMIX_TEXT_NUMBER_SCAN_H_
+#define LOOPMIX_TEXT_NUMBER_SCAN_H_
 
 #include <cstdint>
-
-namespace platform {
 
 enum class ScanResult {
   NO_NUMBER,  // no digits: the variable keeps its value
@@ -17,6 +15,4 @@ enum class ScanResult {
 // rest of the text is ignored.
 ScanResult scanUnsigned(const char* text, uint64_t maximum, uint64_t* value);
 
-}  // namespace platform
-
-#endif  // LOOPMIX_PLATFORM_NUMBER_SCAN_H_
+#endif  // LOOPMIX_TEXT_NUMBER_SCAN_H_

@@ -1,6 +1,4 @@
-#include "platform/number_scan.h"
-
-namespace platform {
+#include "text/number_scan.h"
 
 ScanResult scanUnsigned(const char* text, uint64_t maximum, uint64_t* value) {
   const char* c = text;
@@ -24,5 +22,3 @@ ScanResult scanUnsigned(const char* text, uint64_t maximum, uint64_t* value) {
   *value = number;
   return ScanResult::OK;
 }
-
-}  // namespace platform

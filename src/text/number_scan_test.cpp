@@ -1,8 +1,7 @@
-#include "platform/number_scan.h"
+#include "text/number_scan.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
 namespace {
 
 struct ScanCase {
@@ -44,4 +43,3 @@ TEST(ScanUnsignedTest, ReadsBlanksASignAndDigitsAndTellsWhatDoesNotFit) {
 }
 
 }  // namespace
-}  // namespace platform

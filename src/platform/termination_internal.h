@@ -1,0 +1,90 @@
+// What the program undoes when it ends before its time, and how the platform's files keep it
+// covered. On POSIX it ends so by a signal (SIGINT, SIGTERM, SIGHUP and the other signals whose
+// default action ends the process), and everything here that a signal handler calls is
+// async-signal-safe. On Windows it ends so by Ctrl-C, Ctrl-Break or the console window closing,
+// whose handler runs on a thread of its own while the program's thread goes on. On both it also
+// ends so by exitProgram, or by returning from main with work still open.
+//
+// One header for both systems: the pending files' list is the same code on both (pending_file.cpp),
+// and what ends the program the same way (termination.cpp); termination_posix.cpp and
+// termination_windows.cpp hold what differs, the hold on termination and the handlers. Only the
+// platform's files include this.
+#ifndef LOOPMIX_PLATFORM_TERMINATION_INTERNAL_H_
+#define LOOPMIX_PLATFORM_TERMINATION_INTERNAL_H_
+
+#include "platform/native_path.h"
+
+namespace platform {
+
+// Holds termination back until the matching allowTermination(), so that a temporary file and the
+// note to remove it come and go together. Calls nest. On POSIX it blocks the signals that end the
+// program. On Windows it holds the console's handler back, so that a message is also written
+// whole: the handler takes the same hold before it cleans up, so it waits for the program's thread
+// to let go.
+void deferTermination();
+void allowTermination();
+
+class TerminationDeferred {
+ public:
+  TerminationDeferred() { deferTermination(); }
+  ~TerminationDeferred() { allowTermination(); }
+  TerminationDeferred(const TerminationDeferred&) = delete;
+  TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+};
+
+// A temporary file that is removed when the program ends before the file has been kept or removed
+// by its owner. The notes form a list that the termination handler walks; it is changed only while
+// termination is deferred. On Windows the file is opened with FILE_SHARE_DELETE, so that it can be
+// deleted while it is still open: the system removes it once the last handle is closed.
+class PendingFile {
+ public:
+  PendingFile() = default;
+  ~PendingFile() { forget(); }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  // Notes path. Call with termination deferred, right after the file was created.
+  void note(NativePath path);
+
+  // Removes the file, unless an early end has already removed it, and forgets it.
+  void remove();
+
+  // Forgets the file without removing it: it has been kept.
+  void forget();
+
+  bool noted() const { return noted_; }
+  const NativePath& path() const { return path_; }
+
+ private:
+  friend void removePendingFiles();
+
+  NativePath path_;
+  PendingFile* previous_ = nullptr;
+  PendingFile* next_ = nullptr;
+  bool noted_ = false;
+};
+
+// Removes every noted file and forgets it. Async-signal-safe on POSIX; on Windows call it with
+// termination deferred.
+void removePendingFiles();
+
+// Deletes the file of that name, as well as the system lets it; errno may change. Async-signal-safe
+// on POSIX. Defined with each system's handlers.
+void deleteNativeFile(const NativePath& path);
+
+// What every way out undoes: removes the pending files and puts the terminal back.
+// Async-signal-safe on POSIX.
+void cleanUp();
+
+// The cleanup of an end by std::exit or by returning from main, installed with std::atexit: the
+// console written out, then cleanUp(), with termination deferred.
+void cleanUpAtExit();
+
+// POSIX: writes out what the console still holds, unless a write of it is under way.
+// Async-signal-safe; defined with the console, whose buffer it reads. (The Windows handler runs on
+// a thread of its own and writes the console out as the program does, with flushConsole.)
+void flushConsoleOnSignal();
+
+}  // namespace platform
+
+#endif  // LOOPMIX_PLATFORM_TERMINATION_INTERNAL_H_
