@@ -35,6 +35,9 @@ const AdderCase CASES[] = {
     {"one prime after all", 4, 2000, 0, {{0, 125}, {1, 125}, {2, 125}, {3, 125}}, 1, 0, 2, 1},
     // Sums of more laps than a 32-bit word adds up exactly leave the fold's squares unknown.
     {"more laps than the fold's words hold exactly", 1, 70000, 0, {{0, 1}}, 1, 0, 2, 2},
+    // Copies of one offset: every sum is 100 times 400 laps of 32767, 1.3 * 10^9, past one prime,
+    // though the copies' squares (100, not 100^2) times the fold's would let one prime do.
+    {"one offset a hundred times over", 2, 800, 32767, {{0, 1}}, 100, 0, 2, 2},
     // 1025 cells need 4096 places, and two primes more than 8 times the cells' memory.
     {"two primes past the memory allowance", 1025, 1025, 0, {{0, 40000}}, 1, 0, 0, 0},
     {"sums past two primes", 100, 150, 0, {{5, int64_t{1} << 45}, {7, -3}}, 1, 0, 0, 0},
