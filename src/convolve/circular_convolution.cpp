@@ -112,10 +112,14 @@ double foldPiece(const FoldOutput* outputs, int outputCount, uint32_t first, uin
 // squares summed), which is often far below the total weight times the largest lap sum that the
 // shape had to assume. The sums of squares come in doubles, each within a relative 2^-26 or so of
 // the true ones; the limit is lowered by far more than that.
+// The bound meets each place of the fold once, so it needs each offset once: n entries of weight w
+// at one offset count n w^2 here, where their sums take (n w)^2. Only offsets in rising order, as
+// merged plans have them, are judged; entries in any other order keep the primes the shape took.
 bool onePrimeHolds(const WeightedOffset* entries, uint32_t entryCount, double foldSquares) {
   if (foldSquares < 0) return false;
   double weightSquares = 0;
   for (uint32_t e = 0; e < entryCount; ++e) {
+    if (e > 0 && entries[e].offset <= entries[e - 1].offset) return false;
     double w = static_cast<double>(entries[e].weight);
     weightSquares += w * w;
   }

@@ -22,7 +22,8 @@
 //      within half the modulus (one prime, or two joined by the Chinese remainder theorem), so
 //      each residue names its true integer, whose low 32 bits are the wrapping sum. Two primes
 //      become one only where the Cauchy-Schwarz bound on every cell's sum, from the weights' and
-//      the fold's exact sums of squares, already lies within one prime's half.
+//      the fold's exact sums of squares, already lies within one prime's half (for offsets in
+//      rising order, each once, as the bound needs).
 //      Without the memory for it, the runs do the work.
 // 3. Every way may be shared out over threads: each task works on places (cells, places of the
 //    fold, rows and columns of a transform) that no other task of its section touches, and the

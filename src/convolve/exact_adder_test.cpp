@@ -1,0 +1,125 @@
+#include "convolve/exact_adder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "convolve/adder_test_support.h"
+#include "support/machine_dispatch.h"
+
+namespace {
+
+struct AdderCase {
+  const char* what;
+  uint32_t size;
+  uint32_t sampleCount;
+  int16_t constant;  // every sample this value; 0: random full-range samples
+  std::vector<WeightedOffset> entries;
+  uint32_t copies;         // each of entries this many times over
+  uint32_t randomEntries;  // more entries at random offsets, of weight +1 or -1
+  int primes;              // primes the shape takes; 0: the transform is refused
+  int primesUsed;          // primes the transform works with, once it has seen the fold
+};
+
+const AdderCase CASES[] = {
+    {"no entries", 100, 50, 0, {}, 1, 0, 0, 0},
+    {"no samples", 100, 0, 0, {{3, 1}}, 1, 0, 0, 0},
+    {"size 1, one offset twice", 1, 5, 0, {{0, 3}, {0, -1}}, 1, 0, 1, 1},
+    {"prime size, shorter source", 7, 3, 0, {}, 1, 20, 1, 1},
+    {"a power of two is its own transform length", 4096, 20000, 0, {}, 1, 100, 1, 1},
+    {"four steps, many laps", 20000, 50000, 0, {}, 1, 300, 1, 1},
+    // Sums of -2 * 10^10 and more, which wrap: the exact integers need two primes.
+    {"wrapping sums", 3, 20000, -32768, {{0, 40}, {1, 30}, {2, 30}}, 1, 0, 2, 2},
+    // The total weight allows sums past one prime; the fold's squares show that none comes near.
+    {"one prime after all", 4, 2000, 0, {{0, 125}, {1, 125}, {2, 125}, {3, 125}}, 1, 0, 2, 1},
+    // Sums of more laps than a 32-bit word adds up exactly leave the fold's squares unknown.
+    {"more laps than the fold's words hold exactly", 1, 70000, 0, {{0, 1}}, 1, 0, 2, 2},
+    // Copies of one offset: every sum is 100 times 400 laps of 32767, 1.3 * 10^9, past one prime,
+    // though the copies' squares (100, not 100^2) times the fold's would let one prime do.
+    {"one offset a hundred times over", 2, 800, 32767, {{0, 1}}, 100, 0, 2, 2},
+    // 1025 cells need 4096 places, and two primes more than 8 times the cells' memory.
+    {"two primes past the memory allowance", 1025, 1025, 0, {{0, 40000}}, 1, 0, 0, 0},
+    {"sums past two primes", 100, 150, 0, {{5, int64_t{1} << 45}, {7, -3}}, 1, 0, 0, 0},
+};
+
+// Every way, asked for by name or picked by cost, gives every cell of the definition; the
+// transform reports the primes it worked with, and gives way to the runs where it is refused.
+TEST(ExactAdderTest, EveryMethodLaysInEveryCellEveryWay) {
+  for (const AdderCase& c : CASES) {
+    std::mt19937 random(c.size * 31u + c.sampleCount);
+    std::vector<WeightedOffset> entries;
+    for (uint32_t copy = 0; copy < c.copies; ++copy) {
+      entries.insert(entries.end(), c.entries.begin(), c.entries.end());
+    }
+    for (const WeightedOffset& entry :
+         adder_test::randomEntries(random, c.randomEntries, c.size, {1, -1})) {
+      entries.push_back(entry);
+    }
+    const std::vector<int16_t> samples = c.constant != 0
+                                             ? std::vector<int16_t>(c.sampleCount, c.constant)
+                                             : adder_test::randomSamples(random, c.sampleCount);
+    const std::vector<uint32_t> start = adder_test::startingCells(random, c.size);
+    std::vector<uint32_t> expected = start;
+    adder_test::layIn(expected, entries, samples.data(), c.sampleCount);
+
+    for (const test_support::Dispatch& d : test_support::DISPATCHES) {
+      test_support::DispatchedMachine dispatched(d);
+      for (AddMethod method : {AddMethod::CHEAPEST, AddMethod::RUNS, AddMethod::CONVOLUTION}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.what << ", method " << static_cast<int>(method) << ", " << d.what);
+        std::vector<uint32_t> cells = start;
+        const OffsetSum sum = adder_test::sumOf(entries, samples, cells);
+        const AdditionPlan plan = planAddition(sum, dispatched.machine, method);
+        const AdditionDone done = addOffsets(sum, plan, dispatched.machine);
+        ASSERT_EQ(cells, expected);
+
+        if (method == AddMethod::RUNS) {
+          EXPECT_EQ(plan.method, AddMethod::RUNS);
+          EXPECT_EQ(done.method, AddMethod::RUNS);
+          EXPECT_EQ(done.primes, 0);
+          continue;
+        }
+        EXPECT_EQ(plan.shape.possible ? plan.shape.primeCount : 0, c.primes);
+        if (method == AddMethod::CONVOLUTION) {
+          EXPECT_EQ(plan.method, AddMethod::CONVOLUTION);
+          EXPECT_EQ(done.method, c.primesUsed == 0 ? AddMethod::RUNS : AddMethod::CONVOLUTION);
+          EXPECT_EQ(done.primes, c.primesUsed);
+        }
+        if (c.primes == 0) {
+          EXPECT_EQ(done.method, AddMethod::RUNS);  // cheapest or not
+        }
+      }
+    }
+  }
+}
+
+// The transform is picked only where it is possible, and then by cost: never for one entry, and
+// for thousands of entries over a long loop.
+TEST(ExactAdderTest, CheapestMethodTakesTheTransformOnlyWhereItPays) {
+  struct MethodCase {
+    const char* what;
+    bool possible;
+    uint32_t entryCount;
+    AddMethod expected;
+  };
+  const MethodCase cases[] = {
+      {"thousands of entries, but the transform is not possible", false, 4000, AddMethod::RUNS},
+      {"one entry", true, 1, AddMethod::RUNS},
+      {"thousands of entries", true, 4000, AddMethod::CONVOLUTION},
+  };
+  const uint32_t size = 1u << 16;
+  for (const MethodCase& c : cases) {
+    ConvolutionShape shape;
+    shape.possible = c.possible;
+    shape.log = 16;
+    shape.primeCount = 1;
+    for (platform::VectorUnits vectors :
+         {platform::VectorUnits{}, platform::VectorUnits::ofProcessor()}) {
+      EXPECT_EQ(cheapestMethod(shape, c.entryCount, size, size, vectors), c.expected)
+          << c.what << ", AVX2 " << vectors.avx2;
+    }
+  }
+}
+
+}  // namespace
