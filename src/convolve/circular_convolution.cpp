@@ -420,10 +420,13 @@ ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryC
   while ((uint64_t{1} << log) < needed) ++log;
   if (log > MAX_LOG) return shape;
 
+  // The magnitudes in unsigned arithmetic (|INT64_MIN| has no int64_t), their sum saturating: a sum
+  // that would wrap could pass for a small one and admit a transform that cannot hold the sums.
   uint64_t totalWeight = 0;
   for (uint32_t e = 0; e < entryCount; ++e) {
-    int64_t w = entries[e].weight;
-    totalWeight += static_cast<uint64_t>(w < 0 ? -w : w);
+    const uint64_t w = static_cast<uint64_t>(entries[e].weight);
+    const uint64_t magnitude = entries[e].weight < 0 ? 0 - w : w;
+    totalWeight = magnitude > UINT64_MAX - totalWeight ? UINT64_MAX : totalWeight + magnitude;
   }
   uint64_t laps = sampleCount / size + (sampleCount % size != 0 ? 1 : 0);
   if (productWithin(totalWeight, SAMPLE_MAGNITUDE, laps, ONE_PRIME_LIMIT)) {

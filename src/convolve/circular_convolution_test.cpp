@@ -30,6 +30,9 @@ const ShapeCase CASES[] = {
     {"the largest power of two", 1u << 26, 10, {{0, 1}}, true, 26, 1},
     {"too long a transform", (1u << 26) + 1, 10, {{0, 1}}, false, 0, 0},
     {"sums past two primes", 1, 4000000000u, {{0, 65535}}, false, 0, 0},
+    // Weights whose magnitudes add up past 2^64 must not wrap round to a small total.
+    {"a total weight past 2^64", 1000, 1000, {{0, INT64_MAX}, {1, INT64_MAX}, {2, 2}}, false, 0, 0},
+    {"the most negative weight", 1000, 1000, {{0, INT64_MIN}}, false, 0, 0},
     // 1025 cells need 4096 places: 32 KiB is within 8 times the cells, 36 KiB is not.
     {"one prime fits the memory allowance", 1025, 1025, {{0, 1}}, true, 12, 1},
     {"two primes do not", 1025, 1025, {{0, 40000}}, false, 12, 2},
