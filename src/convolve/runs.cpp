@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "convolve/lapped_taps.h"
 #include "convolve/pieces.h"
@@ -237,37 +238,27 @@ struct SourceFold {
   LapFold laps;
 };
 
-// A source longer than the loop, folded onto it and laid out twice over, then laid in by the
-// lapped tiles; false, with nothing done, when the fold's memory cannot be had.
-bool addFoldedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
+// The source as one lap of the loop, laid out twice over and laid in by the lapped tiles: a source
+// longer than the loop folded onto it, a shorter one widened and followed by zeros up to the
+// loop's length (a zero adds nothing). False, with nothing done, when the memory cannot be had.
+bool addLappedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
   const uint32_t size = sum.size;
   ScratchBlock<uint32_t> lapped(uint64_t{2} * size);
   if (!lapped.obtained()) return false;
   uint32_t* fold = lapped.data();
-  const SourceFold sourceFold(sum, machine);
+  std::optional<SourceFold> sourceFold;
+  if (sum.sampleCount > size) sourceFold.emplace(sum, machine);
   RunsPlan plan(sum.entryCount, size, size, machine);
-  RunsCheckpoint progress(checkpoint, sourceFold.steps() + plan.sections());
-  sourceFold.run(sum, fold, machine, progress);
+  RunsCheckpoint progress(checkpoint, (sourceFold ? sourceFold->steps() : 0) + plan.sections());
+  if (sourceFold) {
+    sourceFold->run(sum, fold, machine, progress);
+  } else {
+    for (uint32_t i = 0; i < sum.sampleCount; ++i) {
+      fold[i] = static_cast<uint32_t>(int32_t{sum.samples[i]});
+    }
+  }
   std::memcpy(fold + size, fold, uint64_t{size} * sizeof(uint32_t));
   addLappedEntries(sum, fold, machine, plan, progress);
-  return true;
-}
-
-// A source no longer than the loop, widened and followed by zeros up to the loop's length, is a
-// fold of one lap; laid out twice over, its offsets are added as a longer source's are. False,
-// with nothing done, when its memory cannot be had.
-bool addWidenedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
-  const uint32_t size = sum.size;
-  ScratchBlock<uint32_t> lapped(uint64_t{2} * size);
-  if (!lapped.obtained()) return false;
-  uint32_t* values = lapped.data();
-  for (uint32_t i = 0; i < sum.sampleCount; ++i) {
-    values[i] = static_cast<uint32_t>(int32_t{sum.samples[i]});
-  }
-  std::memcpy(values + size, values, uint64_t{size} * sizeof(uint32_t));
-  RunsPlan plan(sum.entryCount, size, size, machine);
-  RunsCheckpoint progress(checkpoint, plan.sections());
-  addLappedEntries(sum, values, machine, plan, progress);
   return true;
 }
 
@@ -305,14 +296,9 @@ void addPlainRuns(const OffsetSum& sum, const Machine& machine, Checkpoint* chec
 
 void addByRuns(const OffsetSum& sum, const platform::Machine& machine, Checkpoint* checkpoint) {
   if (sum.entryCount == 0 || sum.sampleCount == 0) return;
-  if (foldsSource(sum.entryCount, sum.sampleCount, sum.size) &&
-      addFoldedSource(sum, machine, checkpoint)) {
-    return;
-  }
-  if (widensSource(sum.entryCount, sum.sampleCount, sum.size) &&
-      addWidenedSource(sum, machine, checkpoint)) {
-    return;
-  }
+  const bool lapsSource = foldsSource(sum.entryCount, sum.sampleCount, sum.size) ||
+                          widensSource(sum.entryCount, sum.sampleCount, sum.size);
+  if (lapsSource && addLappedSource(sum, machine, checkpoint)) return;
   addPlainRuns(sum, machine, checkpoint);
 }
 
