@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
-  test-portable fuzz format format-check clean install windows test-windows
+  test-portable fuzz format format-check clean install windows test-windows end-to-end-tests
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,18 +33,24 @@ test: configure-tests
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The end-to-end tests of $(BUILD), through which the other builds' programs go (LOOPMIX_PROGRAM):
+# configures $(BUILD) only when it has no tests yet, and builds nothing after `make test`.
+end-to-end-tests:
+	@grep -qs '^LOOPMIX_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || \
+	  $(MAKE) --no-print-directory configure-tests
+	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests
+
 # 64-bit ARM Linux, cross-built and run under qemu-user: the unit tests, then this machine's
 # end-to-end tests with the ARM program (their loops must be these very bytes). Installs the
 # cross tools when it can; without them it says what is missing and stops with success.
 ARM64_SYSROOT := /usr/aarch64-linux-gnu
 test-arm64:
 	@sh tools/cross_tools.sh arm64; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
-	$(MAKE) --no-print-directory configure-tests && \
 	cmake -S . -B build-arm64 -G "$(GENERATOR)" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 	  -DLOOPMIX_TESTS=ON -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest $(DEVELOPER) $(CMAKE_ARGS) && \
 	cmake --build build-arm64 -j $(JOBS) && \
 	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) && \
-	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
+	$(MAKE) --no-print-directory end-to-end-tests && \
 	LOOPMIX_PROGRAM=$(CURDIR)/build-arm64/loopmix LOOPMIX_LAUNCHER="qemu-aarch64 -L $(ARM64_SYSROOT)" \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
@@ -65,7 +71,6 @@ WINE_SETTINGS := WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all \
   WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
 test-windows:
 	@sh tools/cross_tools.sh windows; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
-	$(MAKE) --no-print-directory configure-tests && \
 	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) -DLOOPMIX_TESTS=ON \
 	  -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest "-DLOOPMIX_UNTESTED_FOLDERS=mix;formats" \
 	  $(DEVELOPER) $(CMAKE_ARGS) && \
@@ -74,7 +79,7 @@ test-windows:
 	cmake --build build-windows -j $(JOBS) && \
 	x86_64-w64-mingw32-objdump -p build-windows/loopmix.exe | grep 'DLL Name' && \
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS) && \
-	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
+	$(MAKE) --no-print-directory end-to-end-tests && \
 	LOOPMIX_PROGRAM=$(CURDIR)/build-windows/loopmix.exe LOOPMIX_LAUNCHER=wine \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
