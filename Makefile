@@ -109,14 +109,23 @@ test-sanitize: test-peers
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# Every test again with the fallbacks that macOS and the BSDs use where Linux has /proc, huge pages
-# and a poll() that takes terminals, so that they are built and run here too: some 25 seconds
-# from nothing on 15 cores, two minutes on two.
+# The fallbacks that macOS and the BSDs use where Linux has /proc, huge pages and a poll() that
+# takes terminals, built and run here too. The switch reaches PORTABLE_FOLDERS alone (only the
+# platform folder talks to the system, and only it and its tests see LOOPMIX_PORTABLE_POSIX), so
+# this builds the program and those folders' unit tests with it, runs those tests, then the
+# end-to-end tests of $(BUILD) with this program.
+PORTABLE_FOLDERS := platform
+empty :=
+space := $(empty) $(empty)
 test-portable: test-peers
 	cmake -S . -B build-portable -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON -DLOOPMIX_PORTABLE_POSIX=ON \
 	  $(DEVELOPER) $(CMAKE_ARGS)
-	cmake --build build-portable -j $(JOBS)
-	ctest --test-dir build-portable --output-on-failure -j $(JOBS)
+	cmake --build build-portable -j $(JOBS) --target loopmix $(PORTABLE_FOLDERS:=_tests)
+	ctest --test-dir build-portable -L '^($(subst $(space),|,$(PORTABLE_FOLDERS)))$$' \
+	  --no-tests=error --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory end-to-end-tests
+	LOOPMIX_PROGRAM=$(CURDIR)/build-portable/loopmix \
+	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
 # The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
 FUZZ_SECONDS ?= 60
