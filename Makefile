@@ -127,7 +127,8 @@ test-portable: test-peers
 	LOOPMIX_PROGRAM=$(CURDIR)/build-portable/loopmix \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
-# The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
+# The libFuzzer targets (clang++), each run for FUZZ_SECONDS, at most FUZZ_JOBS of them at once,
+# the next starting as soon as one ends.
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2); \
   [ $$n -lt 4 ] && echo $$n || echo 4)
