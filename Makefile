@@ -7,7 +7,8 @@
 BUILD      ?= build
 GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+CORES      := $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+JOBS       ?= $(CORES)
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
@@ -127,11 +128,11 @@ test-portable: test-peers
 	LOOPMIX_PROGRAM=$(CURDIR)/build-portable/loopmix \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
-# The libFuzzer targets (clang++), each run for FUZZ_SECONDS, at most FUZZ_JOBS of them at once,
-# the next starting as soon as one ends.
+# The libFuzzer targets (clang++), each run for FUZZ_SECONDS, at most FUZZ_JOBS of them at once
+# (one a core by default, so all of them where there are as many cores), the next starting as soon
+# as one ends.
 FUZZ_SECONDS ?= 60
-FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2); \
-  [ $$n -lt 4 ] && echo $$n || echo 4)
+FUZZ_JOBS    ?= $(CORES)
 fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
 	  -DCMAKE_CXX_COMPILER=clang++ -DLOOPMIX_FUZZ=ON -DLOOPMIX_TESTS=OFF \
