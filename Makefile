@@ -7,11 +7,12 @@
 BUILD      ?= build
 GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+CORES      := $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+JOBS       ?= $(CORES)
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
-  test-portable fuzz format format-check clean install windows test-windows
+  test-portable fuzz format format-check clean install windows test-windows end-to-end-tests
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -33,18 +34,24 @@ test: configure-tests
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The end-to-end tests of $(BUILD), through which the other builds' programs go (LOOPMIX_PROGRAM):
+# configures $(BUILD) only when it has no tests yet, and builds nothing after `make test`.
+end-to-end-tests:
+	@grep -qs '^LOOPMIX_TESTS:BOOL=ON$$' $(BUILD)/CMakeCache.txt || \
+	  $(MAKE) --no-print-directory configure-tests
+	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests
+
 # 64-bit ARM Linux, cross-built and run under qemu-user: the unit tests, then this machine's
 # end-to-end tests with the ARM program (their loops must be these very bytes). Installs the
 # cross tools when it can; without them it says what is missing and stops with success.
 ARM64_SYSROOT := /usr/aarch64-linux-gnu
 test-arm64:
 	@sh tools/cross_tools.sh arm64; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
-	$(MAKE) --no-print-directory configure-tests && \
 	cmake -S . -B build-arm64 -G "$(GENERATOR)" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
 	  -DLOOPMIX_TESTS=ON -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest $(DEVELOPER) $(CMAKE_ARGS) && \
 	cmake --build build-arm64 -j $(JOBS) && \
 	ctest --test-dir build-arm64 --output-on-failure -j $(JOBS) && \
-	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
+	$(MAKE) --no-print-directory end-to-end-tests && \
 	LOOPMIX_PROGRAM=$(CURDIR)/build-arm64/loopmix LOOPMIX_LAUNCHER="qemu-aarch64 -L $(ARM64_SYSROOT)" \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
@@ -65,7 +72,6 @@ WINE_SETTINGS := WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all \
   WINEDLLOVERRIDES=mscoree,mshtml= LC_ALL=C.UTF-8
 test-windows:
 	@sh tools/cross_tools.sh windows; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
-	$(MAKE) --no-print-directory configure-tests && \
 	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) -DLOOPMIX_TESTS=ON \
 	  -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest "-DLOOPMIX_UNTESTED_FOLDERS=mix;formats" \
 	  $(DEVELOPER) $(CMAKE_ARGS) && \
@@ -74,7 +80,7 @@ test-windows:
 	cmake --build build-windows -j $(JOBS) && \
 	x86_64-w64-mingw32-objdump -p build-windows/loopmix.exe | grep 'DLL Name' && \
 	ctest --test-dir build-windows --output-on-failure -j $(JOBS) && \
-	cmake --build $(BUILD) -j $(JOBS) --target end_to_end_tests && \
+	$(MAKE) --no-print-directory end-to-end-tests && \
 	LOOPMIX_PROGRAM=$(CURDIR)/build-windows/loopmix.exe LOOPMIX_LAUNCHER=wine \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
@@ -104,19 +110,29 @@ test-sanitize: test-peers
 	cmake --build build-sanitize -j $(JOBS)
 	$(SANITIZER_OPTIONS) ctest --test-dir build-sanitize --output-on-failure -j $(JOBS)
 
-# Every test again with the fallbacks that macOS and the BSDs use where Linux has /proc, huge pages
-# and a poll() that takes terminals, so that they are built and run here too: some 25 seconds
-# from nothing on 15 cores, two minutes on two.
+# The fallbacks that macOS and the BSDs use where Linux has /proc, huge pages and a poll() that
+# takes terminals, built and run here too. The switch reaches PORTABLE_FOLDERS alone (only the
+# platform folder talks to the system, and only it and its tests see LOOPMIX_PORTABLE_POSIX), so
+# this builds the program and those folders' unit tests with it, runs those tests, then the
+# end-to-end tests of $(BUILD) with this program.
+PORTABLE_FOLDERS := platform
+empty :=
+space := $(empty) $(empty)
 test-portable: test-peers
 	cmake -S . -B build-portable -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON -DLOOPMIX_PORTABLE_POSIX=ON \
 	  $(DEVELOPER) $(CMAKE_ARGS)
-	cmake --build build-portable -j $(JOBS)
-	ctest --test-dir build-portable --output-on-failure -j $(JOBS)
+	cmake --build build-portable -j $(JOBS) --target loopmix $(PORTABLE_FOLDERS:=_tests)
+	ctest --test-dir build-portable -L '^($(subst $(space),|,$(PORTABLE_FOLDERS)))$$' \
+	  --no-tests=error --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory end-to-end-tests
+	LOOPMIX_PROGRAM=$(CURDIR)/build-portable/loopmix \
+	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
-# The libFuzzer targets (clang++), each run for FUZZ_SECONDS, FUZZ_JOBS of them at once.
+# The libFuzzer targets (clang++), each run for FUZZ_SECONDS, at most FUZZ_JOBS of them at once
+# (one a core by default, so all of them where there are as many cores), the next starting as soon
+# as one ends.
 FUZZ_SECONDS ?= 60
-FUZZ_JOBS    ?= $(shell n=$$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2); \
-  [ $$n -lt 4 ] && echo $$n || echo 4)
+FUZZ_JOBS    ?= $(CORES)
 fuzz:
 	@test -f build-fuzz/CMakeCache.txt || cmake -S . -B build-fuzz -G "$(GENERATOR)" \
 	  -DCMAKE_CXX_COMPILER=clang++ -DLOOPMIX_FUZZ=ON -DLOOPMIX_TESTS=OFF \

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs every fuzz target for a bounded time, at most JOBS of them at once, and says for each how
-# many inputs it ran in how long. Fails when a target found a crash, a hang, a sanitizer report or
-# a broken property; the input that did it is kept under BUILD/artifacts/<target>/.
+# Runs every fuzz target for a bounded time, at most JOBS of them at once (the next starting as
+# soon as one ends), and says for each how many inputs it ran in how long. Fails when a target
+# found a crash, a hang, a sanitizer report or a broken property; the input that did it is kept
+# under BUILD/artifacts/<target>/.
 #
 #   fuzz/run_fuzzers.sh BUILD SECONDS [JOBS]
 #
@@ -11,6 +12,7 @@ set -u
 build=$1
 seconds=$2
 jobs=${3:-2}
+[ "$jobs" -ge 1 ] 2>/dev/null || jobs=1
 here=$(cd "$(dirname "$0")" && pwd)
 
 # target, seed folder, dictionary (- for none), longest input. A command line gets room for an
@@ -36,18 +38,29 @@ run_one() {
   echo $? >"$build/logs/$target.status"
 }
 
-running=0
+# A queue of JOBS slots: each target takes a slot (a line in the pipe) before it starts and gives
+# it back when it ends, so that the next one starts as soon as any has ended, not when a whole
+# batch has. The pipe is opened for reading and writing at once, which holds it open without a
+# second process; the fuzzers themselves do not get it.
+slots="$build/logs/slots"
+mkdir -p "$build/logs"
+rm -f "$slots"
+mkfifo "$slots" || exit 1
+exec 3<>"$slots"
+rm -f "$slots"
+free=0
+while [ "$free" -lt "$jobs" ]; do
+  echo >&3
+  free=$((free + 1))
+done
 echo "$targets" | {
   while read -r target seeds dict max_len; do
-    run_one "$target" "$seeds" "$dict" "$max_len" &
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-      wait
-      running=0
-    fi
+    read -r _ <&3
+    { run_one "$target" "$seeds" "$dict" "$max_len" 3>&-; echo >&3; } &
   done
   wait
 }
+exec 3>&-
 
 failed=0
 echo "$targets" | while read -r target _; do
