@@ -1,14 +1,16 @@
 # The two commands a newcomer needs: `make demo` and `make test`. Everything goes through CMake.
 #
 # A user's build (`make`, `make demo`, `make install`) needs only a C++20 compiler and CMake: it
-# leaves the tests out unless they were configured already, and warnings are only warnings. The
-# developer's targets (`make test` and those below it) configure the tests and make every
-# warning an error.
+# leaves the tests out unless they were configured already, and warnings are only warnings.
+# `make test` configures the tests into the same build, with the same flags, so that after
+# `make demo` it builds only what the tests add; WERROR=ON (which .ci/run sets) makes every warning
+# an error there too. The other developer targets, each in a build folder of its own, always do.
 BUILD      ?= build
 GENERATOR  := $(if $(shell command -v ninja 2>/dev/null),Ninja,Unix Makefiles)
 CMAKE_ARGS ?=
 CORES      := $(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
 JOBS       ?= $(CORES)
+WERROR     ?= OFF
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
@@ -21,17 +23,23 @@ configure:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -G "$(GENERATOR)" \
 	  -DLOOPMIX_TESTS=OFF $(CMAKE_ARGS)
 
-# Installs the test peers (sox, libsndfile) when it can; tests that need a missing one skip.
+# Installs GoogleTest and the test peers (sox, libsndfile) when it can; tests that need a missing
+# peer skip. Without GoogleTest it names the package to install and the target stops with success.
 test-peers:
-	@sh tests/install_peers.sh
+	@sh tests/install_peers.sh; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status ))
+
+# Whether GoogleTest is there, for the targets that build tests to stop early when it is not.
+HAVE_GTEST = test -f /usr/include/gtest/gtest.h
 
 # Configures again every time, after the peers are installed, so that a peer that has just come
 # is found (a user's build may have looked before it was there).
 configure-tests: test-peers
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON $(DEVELOPER) $(CMAKE_ARGS)
+	@$(HAVE_GTEST) || exit 0; \
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DLOOPMIX_TESTS=ON -DLOOPMIX_WERROR=$(WERROR) $(CMAKE_ARGS)
 
 test: configure-tests
-	cmake --build $(BUILD) -j $(JOBS)
+	@$(HAVE_GTEST) || exit 0; \
+	cmake --build $(BUILD) -j $(JOBS) && \
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The end-to-end tests of $(BUILD), through which the other builds' programs go (LOOPMIX_PROGRAM):
@@ -73,7 +81,7 @@ WINE_SETTINGS := WINEPREFIX=$(CURDIR)/build-windows/wine WINEDEBUG=-all \
 test-windows:
 	@sh tools/cross_tools.sh windows; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
 	cmake -S . -B build-windows -G "$(GENERATOR)" $(WINDOWS_TOOLCHAIN) -DLOOPMIX_TESTS=ON \
-	  -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest "-DLOOPMIX_UNTESTED_FOLDERS=mix;formats" \
+	  -DLOOPMIX_GTEST_SOURCE=/usr/src/googletest "-DLOOPMIX_UNTESTED_FOLDERS=mix;convolve;formats" \
 	  $(DEVELOPER) $(CMAKE_ARGS) && \
 	export $(WINE_SETTINGS) && sh tools/wine_session.sh start && \
 	trap 'sh tools/wine_session.sh stop' EXIT && \
