@@ -142,6 +142,7 @@ std::vector<Seed> commandLineSeeds() {
   };
   return {
       {"every_option", line({"in.wav", "out.ews", "/T=5", "/S=100", "/R", "/Z", "/M"})},
+      {"own_options", line({"in.wav", "out.wav", "/loop", "/W", "/l", "/Y"})},
       {"paths", line({"c:\\snd\\pad.wav", "../loops/.ews", "/memory", "/t=+7"})},
       {"largest_numbers", line({"a.b.c", "LONGFILENAME.WAVE", "/T=65535", "/S=1073741823"})},
       {"numbers_too_large", line({"a", "b", "/T=65536", "/S=1073741824", "/T=-1"})},
