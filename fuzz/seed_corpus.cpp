@@ -59,8 +59,19 @@ std::vector<Seed> wavSeeds() {
   WaveSample sound;
   test_support::setSamples(sound, test_support::rampSamples(40));
   const Bytes frames = bytesRange(24, 3);
+  sound.pitch = UnityPitch{69, 0x40000000};
+  auto withLoopPoints = [](const WaveSample& sample, platform::Stream& stream) {
+    return writeWav(sample, stream, WavLoopPoints::SAMPLER_CHUNK);
+  };
   return {
       {"written", written(writeWav, sound)},
+      {"written_with_loop_points", written(+withLoopPoints, sound)},
+      {"smpl_before_fmt", wavFile({test_support::samplerChunk(22676, 57, 0, 3, 17),
+                                   fmtChunk(1, 1, 44100, 16), chunk("data", frames)})},
+      {"smpl_short_and_odd", wavFile({fmtChunk(1, 1, 44100, 16),
+                                      chunk("data", frames),
+                                      chunk("smpl", bytesRange(19, 4)),
+                                      {0}})},
       {"8bit_odd_data_padded", wavFile({fmtChunk(1, 1, 8000, 8),
                                         chunk("data", bytesRange(5, 9)),
                                         {0},

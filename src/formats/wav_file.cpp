@@ -36,6 +36,43 @@ bool readFormat(WaveSample& sample, platform::Stream& stream, uint32_t length, D
   return true;
 }
 
+// Reads the pitch from a "smpl" chunk of length bytes, when its first fields are all there, and
+// passes the rest of the chunk.
+void readSamplerPitch(WaveSample& sample, platform::Stream& stream, uint32_t length) {
+  uint32_t got = 0;
+  if (length >= WAV_SAMPLER_PITCH_END) {
+    uint8_t fields[WAV_SAMPLER_PITCH_END];
+    got = stream.read(fields, WAV_SAMPLER_PITCH_END);
+    if (got == WAV_SAMPLER_PITCH_END) {
+      sample.pitch = UnityPitch{decodeLE32(fields + 12), decodeLE32(fields + 16)};
+    }
+  }
+  stream.skip(length - got);
+}
+
+// The loop of a finished sample: from sample 0 to lastSample, played forward without end.
+void putSamplerChunk(BlockWriter& out, uint32_t rate, const UnityPitch& pitch,
+                     uint32_t lastSample) {
+  out.putId(WAV_SAMPLER_ID);
+  out.put32(WAV_SAMPLER_SIZE);
+  out.put32(0);  // manufacturer: none
+  out.put32(0);  // product
+  // 10^9 / rate nanoseconds, rounded to the nearest, halves upward.
+  out.put32(static_cast<uint32_t>((2000000000ull + rate) / (2ull * rate)));
+  out.put32(pitch.midiNote);
+  out.put32(pitch.fraction);
+  out.put32(0);  // SMPTE format: none
+  out.put32(0);  // SMPTE offset
+  out.put32(1);  // loops
+  out.put32(0);  // bytes of sampler data
+  out.put32(0);  // the loop's identifier
+  out.put32(0);  // type: forward
+  out.put32(0);  // first sample
+  out.put32(lastSample);
+  out.put32(0);  // fraction
+  out.put32(0);  // play count: endless
+}
+
 // Reads the byte after a chunk of odd length into next. False when it is the pad byte 0 (or the
 // file ends); true when it is not, and so the first byte of the next chunk header.
 // RIFF pads odd chunks (sox, libsndfile, recorders with odd LIST or bext chunks); some don't.
@@ -73,6 +110,8 @@ int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machin
       if (read.frames > 0) result = 1;
       // A partial last frame (a file cut off inside a frame) is passed over with the rest.
       stream.skip(length - read.bytesRead);
+    } else if (matchesId(chunk, WAV_SAMPLER_ID)) {
+      readSamplerPitch(sample, stream, length);
     } else {
       // Forward by the unsigned length; a huge one ends the walk at the end of the file.
       stream.skip(length);
@@ -83,11 +122,17 @@ int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machin
 }
 
 int writeWav(const WaveSample& sample, platform::Stream& stream) {
+  return writeWav(sample, stream, WavLoopPoints::NONE);
+}
+
+int writeWav(const WaveSample& sample, platform::Stream& stream, WavLoopPoints loopPoints) {
   const uint32_t count = sample.sampleCount;
   const uint32_t rate = rateFromPeriod(periodOfWord(sample.parameters.words[PARAM_SAMPLE_PERIOD]));
+  const bool looped = loopPoints == WavLoopPoints::SAMPLER_CHUNK && count >= 2;
+  const uint32_t samplerBytes = looped ? WAV_CHUNK_HEADER_SIZE + WAV_SAMPLER_SIZE : 0;
   BlockWriter out(stream);
   out.putId(WAV_RIFF_ID);
-  out.put32(2u * count + (WAV_SAMPLES_OFFSET - 8));  // the file's size less 8
+  out.put32(2u * count + (WAV_SAMPLES_OFFSET - 8) + samplerBytes);  // the file's size less 8
   out.putId(WAV_FORM);
   out.putId(WAV_FMT_ID);
   out.put32(WAV_FMT_SIZE);
@@ -100,5 +145,7 @@ int writeWav(const WaveSample& sample, platform::Stream& stream) {
   out.putId(WAV_DATA_ID);
   out.put32(2u * count);
   out.putSamples(sample.samples, count);
+  // 16-bit samples make a "data" chunk of even length: no pad byte comes before the next chunk.
+  if (looped) putSamplerChunk(out, rate, sample.pitch, count - 2);
   return out.finish() ? 1 : 0;
 }

@@ -15,10 +15,19 @@
 //           14 bits per sample; 16 bytes at least, more are skipped
 //   "data"  the frames, one value of each channel in turn; 8-bit values unsigned (128 is
 //           silence), 16-bit values signed
+//   "smpl"  a sampler's description of the sound, all fields 32-bit:
+//           0  manufacturer               4  product           8  sample period, ns
+//           12 MIDI unity note            16 pitch fraction, 2^-32 semitone
+//           20 SMPTE format               24 SMPTE offset      28 loop count
+//           32 bytes of sampler data after the loops
+//           36 the loops, 24 bytes each: identifier, type (0: forward), first sample, last
+//              sample (inclusive), fraction, play count (0: endless)
+//           read: the unity note and its fraction, when the chunk has the first 20 bytes
 //   other   skipped
 //
 // writeWav writes a 44-byte header ("fmt " of 16 bytes at offset 12, "data" at offset 36) and the
-// samples. All numbers are little-endian.
+// samples; with loop points, a "smpl" chunk of one loop (60 bytes) after them. All numbers are
+// little-endian.
 #ifndef LOOPMIX_FORMATS_WAV_FILE_H_
 #define LOOPMIX_FORMATS_WAV_FILE_H_
 
@@ -32,11 +41,21 @@ inline constexpr char WAV_RIFF_ID[] = "RIFF";
 inline constexpr char WAV_FORM[] = "WAVE";
 inline constexpr char WAV_FMT_ID[] = "fmt ";
 inline constexpr char WAV_DATA_ID[] = "data";
+inline constexpr char WAV_SAMPLER_ID[] = "smpl";
 inline constexpr uint32_t WAV_HEADER_SIZE = 12;       // "RIFF", length, "WAVE"
 inline constexpr uint32_t WAV_CHUNK_HEADER_SIZE = 8;  // id and length
 inline constexpr uint32_t WAV_FMT_SIZE = 16;          // the fields of "fmt " that are read
 inline constexpr uint16_t WAV_FORMAT_PCM = 1;
 inline constexpr uint32_t WAV_SAMPLES_OFFSET = 44;  // where writeWav puts the samples
+inline constexpr uint32_t WAV_SAMPLER_PITCH_END = 20;  // "smpl" up to its pitch fraction, as read
+inline constexpr uint32_t WAV_SAMPLER_SIZE = 36 + 24;  // "smpl" of one loop, as written
+
+// Whether a WAV loop says where it loops. Samplers that read WAV files take the loop from a "smpl"
+// chunk; without one they play the file once or loop all of it, the closing sample too.
+enum class WavLoopPoints {
+  NONE,          // the header and the samples alone
+  SAMPLER_CHUNK  // and a "smpl" chunk of one endless forward loop: every sample but the last
+};
 
 // Reads the chunks up to the physical end of the file, whatever the RIFF length says. Each "fmt "
 // chunk sets the period from its rate and the layout of the "data" chunks after it. A "data" chunk
@@ -44,6 +63,7 @@ inline constexpr uint32_t WAV_SAMPLES_OFFSET = 44;  // where writeWav puts the s
 // frames, those that are in the file also when its length runs past the end, if it has one; any
 // other "data" chunk, and any other chunk, is skipped forward by its unsigned length. After a chunk
 // of odd length one byte of 0 is passed as the pad; any other byte begins the next chunk.
+// A "smpl" chunk with its unity note sets the sample's pitch; the last such chunk decides.
 // Returns 0 when the file is not a RIFF WAVE file (the sample untouched), at once for a "fmt "
 // chunk whose format tag is not 1, shorter than 16 bytes or cut short by the end of the file;
 // otherwise, at the end of the file, 1 when a "data" chunk brought samples and 0 when none did.
@@ -54,5 +74,11 @@ int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machin
 // Writes the sample as mono 16-bit PCM at the rate of its period. Returns 1, or 0 when a write
 // failed.
 int writeWav(const WaveSample& sample, platform::Stream& stream);
+// The same, with a "smpl" chunk when asked: the sample period of the written rate, the sample's
+// pitch, one loop from sample 0 to the one before the last. The last sample of a finished loop
+// repeats the first, so that the file played through ends where it began; a sampler that jumps
+// back after it would play that sample twice. A sample of fewer than two samples has no such loop,
+// and gets no chunk.
+int writeWav(const WaveSample& sample, platform::Stream& stream, WavLoopPoints loopPoints);
 
 #endif  // LOOPMIX_FORMATS_WAV_FILE_H_

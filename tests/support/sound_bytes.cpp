@@ -94,6 +94,13 @@ Bytes fmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
   return chunk("fmt ", fmtFields(tag, channels, rate, bits));
 }
 
+Bytes samplerChunk(uint32_t periodNs, uint32_t note, uint32_t fraction, uint32_t first,
+                   uint32_t last) {
+  return chunk("smpl", join({le32(0), le32(0), le32(periodNs), le32(note), le32(fraction), le32(0),
+                             le32(0), le32(1), le32(0), le32(0), le32(0), le32(first), le32(last),
+                             le32(0), le32(0)}));
+}
+
 Bytes ewsFile(std::initializer_list<Bytes> chunks) {
   Bytes file = bytesOf("EPS WAVE");
   for (const Bytes& part : chunks) file.insert(file.end(), part.begin(), part.end());

@@ -58,6 +58,12 @@ Bytes wavFile(std::initializer_list<Bytes> chunks);
 Bytes fmtFields(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits);
 Bytes fmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits);
 
+// A "smpl" chunk of one loop: no manufacturer or product, the sample period in nanoseconds, the
+// MIDI unity note and its fraction, no SMPTE time, one loop and no sampler data; then the loop:
+// identifier 0, forward, from sample first to sample last (inclusive), no fraction, endless.
+Bytes samplerChunk(uint32_t periodNs, uint32_t note, uint32_t fraction, uint32_t first,
+                   uint32_t last);
+
 // "EPS ", "WAVE", then the chunks as they are.
 Bytes ewsFile(std::initializer_list<Bytes> chunks);
 
