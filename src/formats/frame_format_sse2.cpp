@@ -23,7 +23,8 @@ void decodeStereo16(const uint8_t* in, uint32_t frameCount, int16_t* out) {
   decodeSigned16<2>(in, frameCount - i, out + i);
 }
 
-const FrameKernels SSE2_KERNELS = {decodeStereo16};
+const FrameKernels SSE2_KERNELS = {decodeStereo16, decodeSigned24<1>, decodeSigned24<2>,
+                                   decodeFloat32<1>, decodeFloat32<2>};
 
 }  // namespace
 
