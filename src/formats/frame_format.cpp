@@ -54,6 +54,8 @@ uint32_t FrameFormat::frameBytes() const {
 const FrameKernels& portableFrameKernels() { return PORTABLE_KERNELS; }
 
 const FrameKernels& frameKernels(platform::VectorUnits vectors) {
+  const FrameKernels* avx2 = avx2FrameKernels();
+  if (vectors.avx2 && avx2 != nullptr) return *avx2;
   const FrameKernels* sse2 = sse2FrameKernels();
   return vectors.sse2 && sse2 != nullptr ? *sse2 : PORTABLE_KERNELS;
 }

@@ -60,6 +60,10 @@ const FrameKernels& portableFrameKernels();
 // The SSE2 kernels (which every x86-64 processor has), or null where they are not built in.
 const FrameKernels* sse2FrameKernels();
 
+// The AVX2 kernels, or null where they are not built in; they run only where the vector units
+// have AVX2.
+const FrameKernels* avx2FrameKernels();
+
 // The fastest kernels that the vector units allow.
 const FrameKernels& frameKernels(platform::VectorUnits vectors);
 

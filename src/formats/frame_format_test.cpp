@@ -38,10 +38,14 @@ struct DecodeCase {
   std::vector<int16_t> samples;
 };
 
-// Every kernel table this program has built in: each must decode as the rule says.
+// Every kernel table this program has built in that this processor runs: each must decode as the
+// rule says.
 std::vector<const FrameKernels*> kernelTables() {
   std::vector<const FrameKernels*> tables = {&portableFrameKernels()};
   if (sse2FrameKernels() != nullptr) tables.push_back(sse2FrameKernels());
+  if (avx2FrameKernels() != nullptr && platform::VectorUnits::ofProcessor().avx2) {
+    tables.push_back(avx2FrameKernels());
+  }
   return tables;
 }
 
@@ -233,6 +237,25 @@ TEST(FrameFormat, LongRunsOfWiderValuesDecodeFrameByFrame) {
       }
       const int32_t extremes[] = {INT32_MIN, INT32_MAX, INT32_MIN, -1, 0x7FFF8000, 0x00008000};
       for (size_t i = 0; i < values && i < 6; ++i) integers[i] = extremes[i];
+      // Values at the edges of the rounding and the range, spread over the vector loops' lanes.
+      const float step = 1.0f / 32768;
+      const float specials[] = {NAN32,
+                                INF,
+                                -INF,
+                                0.5f * step,
+                                -0.5f * step,
+                                -1.5f * step,
+                                1.0f,
+                                -1.0f,
+                                (0.5f - 0x1p-25f) * step,
+                                32766.5f * step,
+                                -32768.5f * step,
+                                1e-40f,
+                                3e38f,
+                                -0.0f,
+                                2.5f * step};
+      for (size_t i = 2, k = 0; i < values; i += 5, ++k)
+        reals[i] = specials[k % std::size(specials)];
       std::vector<int32_t> low24(values);
       for (size_t i = 0; i < values; ++i) low24[i] = integers[i] >> 8;  // the 24-bit values
       std::vector<int16_t> expected24(count);
@@ -245,11 +268,13 @@ TEST(FrameFormat, LongRunsOfWiderValuesDecodeFrameByFrame) {
         for (uint16_t c = 0; c < channels; ++c) {
           sum24 += low24[f * channels + c];
           sum32 += integers[f * channels + c];
-          sumFloat += reals[f * channels + c];
+          const float value = reals[f * channels + c];
+          sumFloat += std::isnan(value) ? 0.0 : value;  // a NaN counts as 0
         }
         expected24[f] = ruleOf(static_cast<long double>(sum24 / channels) / 256);
         expected32[f] = ruleOf(static_cast<long double>(sum32 / channels) / 65536);
-        expectedFloat[f] = ruleOf(static_cast<long double>(sumFloat / channels) * 32768);
+        const double mean = sumFloat / channels;  // NaN only from opposite infinities
+        expectedFloat[f] = std::isnan(mean) ? 0 : ruleOf(static_cast<long double>(mean) * 32768);
       }
       EXPECT_EQ(decoded({S24, channels}, le24s(low24)), expected24);
       EXPECT_EQ(decoded({S32, channels}, le32s(integers)), expected32);
@@ -278,6 +303,9 @@ TEST(FrameFormat, TheVectorUnitsPickTheKernels) {
   const FrameKernels* sse2 = sse2FrameKernels();
   EXPECT_EQ(&frameKernels(platform::VectorUnits{true, false}),
             sse2 != nullptr ? sse2 : &portableFrameKernels());
+  const FrameKernels* avx2 = avx2FrameKernels();
+  EXPECT_EQ(&frameKernels(platform::VectorUnits{true, true}),
+            avx2 != nullptr ? avx2 : &frameKernels(platform::VectorUnits{true, false}));
 }
 
 TEST(FrameFormat, FrameSizeComesFromChannelsAndEncoding) {
