@@ -50,6 +50,13 @@ bool libsndfileAvailable();
 // What libsndfile makes of the file at path.
 PeerSound decodeWithLibsndfile(const std::string& path);
 
+// The mono samples that the program's /W makes of a sound of wider data, worked out here on its
+// own from the full-precision frames: the mean of each frame's values (integers: their sum
+// truncated by the channel count, in steps of the stored size; floating point: in double
+// precision, a NaN counting as 0), scaled to 16-bit steps, rounded to the nearest with halves
+// upward and held within -32768..32767. bits is the stored size of integer values.
+std::vector<int16_t> averagedWide(const PeerSound& sound, int bits);
+
 // A sampler's loop as libsndfile's instrument command (SFC_GET_INSTRUMENT) gives it. Its end is
 // one past the loop's last sample: libsndfile adds one to the inclusive end of a "smpl" loop.
 struct PeerLoop {
