@@ -53,7 +53,7 @@ struct Settings {
   int16_t sourceIsWav, destinationIsWav;
   uint16_t mixTimes;
   uint32_t destinationSize;
-  int16_t randomMixing, zeroCorrection, memoryInfo;
+  int16_t randomMixing, zeroCorrection, memoryInfo, loopPoints, wideSources;
   bool operator==(const Settings&) const = default;
 };
 
@@ -66,7 +66,9 @@ Settings settings() {
           destinationSize,
           randomMixing,
           zeroCorrection,
-          memoryInfo};
+          memoryInfo,
+          loopPoints,
+          wideSources};
 }
 
 bool readLine(const std::vector<const char*>& arguments) {

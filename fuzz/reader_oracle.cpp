@@ -37,7 +37,7 @@ bool sameSamples(const WaveSample& a, const WaveSample& b) {
 }
 
 bool sameSample(const WaveSample& a, const WaveSample& b) {
-  return a.parameters.words == b.parameters.words && sameSamples(a, b);
+  return a.parameters.words == b.parameters.words && a.pitch == b.pitch && sameSamples(a, b);
 }
 
 Outcome checkReader(Reader reader, const uint8_t* data, size_t size) {

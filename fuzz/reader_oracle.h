@@ -38,7 +38,7 @@ Outcome readPipe(Reader reader, const std::vector<uint8_t>& bytes);
 // input. Returns the outcome of the file.
 Outcome checkReader(Reader reader, const uint8_t* data, size_t size);
 
-// Every parameter word, the sample count and every sample equal.
+// Every parameter word, the pitch, the sample count and every sample equal.
 bool sameSample(const WaveSample& a, const WaveSample& b);
 bool sameSamples(const WaveSample& a, const WaveSample& b);
 

@@ -59,8 +59,19 @@ std::vector<Seed> wavSeeds() {
   WaveSample sound;
   test_support::setSamples(sound, test_support::rampSamples(40));
   const Bytes frames = bytesRange(24, 3);
+  sound.pitch = UnityPitch{69, 0x40000000};
+  auto withLoopPoints = [](const WaveSample& sample, platform::Stream& stream) {
+    return writeWav(sample, stream, WavLoopPoints::SAMPLER_CHUNK);
+  };
   return {
       {"written", written(writeWav, sound)},
+      {"written_with_loop_points", written(+withLoopPoints, sound)},
+      {"smpl_before_fmt", wavFile({test_support::samplerChunk(22676, 57, 0, 3, 17),
+                                   fmtChunk(1, 1, 44100, 16), chunk("data", frames)})},
+      {"smpl_short_and_odd", wavFile({fmtChunk(1, 1, 44100, 16),
+                                      chunk("data", frames),
+                                      chunk("smpl", bytesRange(19, 4)),
+                                      {0}})},
       {"8bit_odd_data_padded", wavFile({fmtChunk(1, 1, 8000, 8),
                                         chunk("data", bytesRange(5, 9)),
                                         {0},
@@ -86,6 +97,17 @@ std::vector<Seed> wavSeeds() {
       {"data_before_fmt", wavFile({chunk("data", frames), fmtChunk(1, 1, 8000, 16)})},
       {"zero_channels", wavFile({fmtChunk(1, 0, 8000, 16), chunk("data", frames)})},
       {"24bit", wavFile({fmtChunk(1, 1, 8000, 24), chunk("data", frames)})},
+      {"32bit_stereo", wavFile({fmtChunk(1, 2, 8000, 32), chunk("data", frames)})},
+      {"float", wavFile({fmtChunk(3, 1, 44100, 32),
+                         chunk("data", test_support::floats32({0.5f, -1.0f, 2.0f, 1e-6f}))})},
+      {"double_stereo", wavFile({fmtChunk(3, 2, 44100, 64),
+                                 chunk("data", test_support::floats64({0.25, -0.5, 1.5, -3.0}))})},
+      {"extensible_24bit_stereo",
+       wavFile({test_support::extensibleFmtChunk(1, 2, 48000, 24, 24), chunk("data", frames)})},
+      {"extensible_float_odd", wavFile({test_support::extensibleFmtChunk(3, 3, 48000, 32, 32),
+                                        chunk("data", bytesRange(13, 7)),
+                                        {0},
+                                        chunk("data", bytesRange(12, 9))})},
       {"streamed_length", wavFile({fmtChunk(1, 1, 8000, 16), chunk("data", 0xFFFFFFFF, frames)})},
       {"length_past_the_end",
        wavFile({fmtChunk(1, 2, 8000, 16), chunk("data", 1000, bytesRange(7, 1))})},
@@ -142,6 +164,7 @@ std::vector<Seed> commandLineSeeds() {
   };
   return {
       {"every_option", line({"in.wav", "out.ews", "/T=5", "/S=100", "/R", "/Z", "/M"})},
+      {"own_options", line({"in.wav", "out.wav", "/loop", "/W", "/l", "/Y"})},
       {"paths", line({"c:\\snd\\pad.wav", "../loops/.ews", "/memory", "/t=+7"})},
       {"largest_numbers", line({"a.b.c", "LONGFILENAME.WAVE", "/T=65535", "/S=1073741823"})},
       {"numbers_too_large", line({"a", "b", "/T=65536", "/S=1073741824", "/T=-1"})},

@@ -1,5 +1,8 @@
-// libFuzzer target: readWav on any bytes. Beside what every reader must do, a sound it found is
-// written again by writeWav and read back: the same samples, at the same period.
+// libFuzzer target: readWav on any bytes, with the 8- and 16-bit formats alone and with the wider
+// ones (/W). Beside what every reader must do, a sound it found is written again by writeWav and
+// read back: the same samples, at the same period; and written with its loop points, the same
+// samples again, and the same pitch. A file with a sound in the narrow formats has one in the wide
+// ones too, which take more and refuse nothing more.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,14 +13,40 @@
 
 using fuzzing::require;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::optional<fuzzing::RoundTrip> trip = fuzzing::checkRoundTrip(readWav, writeWav, data, size);
-  if (!trip) return 0;
+namespace {
+
+int readWavWide(WaveSample& sample, platform::Stream& stream) {
+  return readWav(sample, stream, platform::Machine{}, WavFormats::WIDE);
+}
+
+int writeWavWithLoopPoints(const WaveSample& sample, platform::Stream& stream) {
+  return writeWav(sample, stream, WavLoopPoints::SAMPLER_CHUNK);
+}
+
+// Returns whether the reader found a sound.
+bool checkFormats(fuzzing::Reader reader, const uint8_t* data, size_t size) {
+  std::optional<fuzzing::RoundTrip> trip = fuzzing::checkRoundTrip(reader, writeWav, data, size);
+  if (!trip) return false;
   const WaveSample& sample = *trip->found.sample;
   const WaveSample& again = *trip->again.sample;
   require(fuzzing::sameSamples(sample, again), "a written WAV keeps its samples");
   require(periodOfWord(sample.parameters.words[PARAM_SAMPLE_PERIOD]) ==
               periodOfWord(again.parameters.words[PARAM_SAMPLE_PERIOD]),
           "a written WAV keeps its period");
+  fuzzing::Outcome looped =
+      fuzzing::readFile(readWav, fuzzing::written(writeWavWithLoopPoints, sample));
+  require(looped.result == 1 && fuzzing::sameSamples(sample, *looped.sample),
+          "a WAV written with loop points keeps its samples");
+  require(sample.sampleCount < 2 || looped.sample->pitch == sample.pitch,
+          "a WAV written with loop points keeps its pitch");
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const bool narrow = checkFormats(readWav, data, size);
+  const bool wide = checkFormats(readWavWide, data, size);
+  require(!narrow || wide, "what the 8- and 16-bit formats find, the wide ones find too");
   return 0;
 }

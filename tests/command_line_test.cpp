@@ -61,6 +61,8 @@ TEST(CommandLineEndToEnd, SyntaxErrorsPrintTheSyntaxText) {
       {"third argument without slash", {"a", "b", "c"}},
       {"empty option", {"in", "out", ""}},
       {"an error among good options", {"in", "out", "/M", "/Q", "/R"}},
+      {"a letter that is no option, beside /L and /W", {"in", "out", "/L", "/K", "/W"}},
+      {"an error among repeats of /L", {"in", "out", "/loop", "/l", "/Y"}},
       {"a good option after a bad one", {"in", "out", "/T=0", "/T=5"}},
   });
 }

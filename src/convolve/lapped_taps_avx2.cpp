@@ -1,6 +1,6 @@
 // The lapped taps on eight lanes at once (avx2_target.h says how it is built and when it runs).
-#include "convolve/avx2_target.h"
 #include "convolve/lapped_taps.h"
+#include "platform/avx2_target.h"
 
 #if LOOPMIX_AVX2_BUILT
 

@@ -1,7 +1,7 @@
 // The AVX2 transform kernels: the portable kernels' butterflies on eight residues at once
 // (avx2_target.h says how they are built and when they run).
-#include "convolve/avx2_target.h"
 #include "convolve/transform_kernels.h"
+#include "platform/avx2_target.h"
 
 #if LOOPMIX_AVX2_BUILT
 

@@ -51,6 +51,12 @@ bool readOption(const String& option) {
     case 'Z':
       zeroCorrection = 0;
       return true;
+    case 'L':
+      loopPoints = 1;
+      return true;
+    case 'W':
+      wideSources = 1;
+      return true;
     case 'T':
       return readNumber(option, MAX_MIX_TIMES, &mixTimes);
     case 'S':

@@ -5,7 +5,10 @@
 // none) and counts as a WAV file. Every further argument is an option, "/" and a letter:
 //   /T=n  mix times, 1 to 65535            /R  passes evenly spaced instead of at random
 //   /S=n  loop size, 1 to 1073741823       /Z  every pass adds (no subtracting by turns)
-//   /M    memory lines                     (characters after R, Z and M are ignored)
+//   /M    memory lines                     /L  a WAV loop carries its loop points ("smpl")
+//   /W    WAV sources of 24 and 32 bits, floating point and WAVE_FORMAT_EXTENSIBLE
+// Characters after R, Z, M, L and W are ignored (/LOOP is /L). /L and /W are this program's own,
+// beyond the original's: off unless given, and the syntax text does not list them.
 // A number is read like the C library's unsigned scan: blanks, a sign, digits up to the first
 // non-digit; no digits at all leave the setting as it was. Options may repeat; the last wins.
 #ifndef LOOPMIX_DRIVER_COMMAND_LINE_H_

@@ -22,18 +22,22 @@ struct Settings {
   int16_t zeroCorrection = 1;
   int16_t memoryInfo = 0;
   int16_t literalPasses = 0;
+  int16_t loopPoints = 0;
+  int16_t wideSources = 0;
   bool operator==(const Settings&) const = default;
 };
 
 Settings current() {
-  return {sourceIsWav,  destinationIsWav, addNextPass, mixTimes,     destinationSize,
-          randomMixing, zeroCorrection,   memoryInfo,  literalPasses};
+  return {sourceIsWav,     destinationIsWav, addNextPass,    mixTimes,
+          destinationSize, randomMixing,     zeroCorrection, memoryInfo,
+          literalPasses,   loopPoints,       wideSources};
 }
 
 std::ostream& operator<<(std::ostream& out, const Settings& s) {
   return out << "wav " << s.sourceIsWav << "/" << s.destinationIsWav << " add " << s.addNextPass
              << " T=" << s.mixTimes << " S=" << s.destinationSize << " R" << s.randomMixing << " Z"
-             << s.zeroCorrection << " M" << s.memoryInfo << " literal " << s.literalPasses;
+             << s.zeroCorrection << " M" << s.memoryInfo << " literal " << s.literalPasses << " L"
+             << s.loopPoints << " W" << s.wideSources;
 }
 
 // The settings are constant-initialized, so this copy, made while the test program starts, holds
@@ -143,6 +147,19 @@ TEST_F(CommandLineTest, GoodOptionsSetTheirSetting) {
          s.destinationSize = 1;
          s.mixTimes = 1;
        })},
+      // The two options of this program's own parse as the flags above do.
+      {{"/L"}, with([](Settings& s) { s.loopPoints = 1; })},
+      {{"/l"}, with([](Settings& s) { s.loopPoints = 1; })},
+      {{"/LOOP"}, with([](Settings& s) { s.loopPoints = 1; })},
+      {{"/loop=5"}, with([](Settings& s) { s.loopPoints = 1; })},  // no number is read
+      {{"/W"}, with([](Settings& s) { s.wideSources = 1; })},
+      {{"/wide"}, with([](Settings& s) { s.wideSources = 1; })},
+      {{"/L", "/l", "/LOOP"}, with([](Settings& s) { s.loopPoints = 1; })},  // counts once
+      {{"/W", "/L", "/T=7", "/w"}, with([](Settings& s) {
+         s.wideSources = 1;
+         s.loopPoints = 1;
+         s.mixTimes = 7;
+       })},
   };
   for (const Case& c : cases) {
     std::vector<std::string> arguments = {"in", "out"};
@@ -181,6 +198,28 @@ TEST_F(CommandLineTest, SyntaxErrors) {
   }
 }
 
+// Every letter but the seven options' stays an error, as does any other character after the "/".
+TEST_F(CommandLineTest, OtherLettersStayErrors) {
+  const std::string options = "LMRSTWZ";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    for (char typed : {letter, static_cast<char>(letter - 'A' + 'a')}) {
+      const std::string option = std::string("/") + typed;
+      SCOPED_TRACE(option);
+      resetCommandLine();
+      const bool known = options.find(letter) != std::string::npos;
+      // T and S need their "=", which the bare letter lacks.
+      EXPECT_EQ(read({"in", "out", option}), known && letter != 'T' && letter != 'S');
+    }
+  }
+  for (const char* option : {"/1", "/-L", "/ L", "//L", "/=W", "/\xC9"}) {
+    SCOPED_TRACE(option);
+    resetCommandLine();
+    EXPECT_FALSE(read({"in", "out", option}));
+    EXPECT_EQ(loopPoints, 0);
+    EXPECT_EQ(wideSources, 0);
+  }
+}
+
 TEST_F(CommandLineTest, LongestNamesThatFit) {
   std::string ews(String::MAX_LENGTH - 4, 'a');
   std::string wav(String::MAX_LENGTH - 4, 'b');
@@ -210,7 +249,7 @@ TEST_F(CommandLineTest, FewerThanTwoArgumentsAreNotLookedAt) {
 }
 
 TEST_F(CommandLineTest, ResetPutsEverythingBack) {
-  ASSERT_TRUE(read({"in", "out.ews", "/M", "/R", "/Z", "/T=5", "/S=9"}));
+  ASSERT_TRUE(read({"in", "out.ews", "/M", "/R", "/Z", "/T=5", "/S=9", "/L", "/W"}));
   addNextPass = 0;
   literalPasses = 1;
   resetCommandLine();

@@ -35,7 +35,9 @@ void finishStage() {
   platform::print("  Writing ");
   platform::print(destination.path.view());
   platform::print("\n");
-  int written = destinationIsWav ? writeWav(sample, output) : writeEws(sample, output);
+  // An EWS loop holds its loop points in its parameters whether asked or not.
+  const WavLoopPoints loop = loopPoints ? WavLoopPoints::SAMPLER_CHUNK : WavLoopPoints::NONE;
+  int written = destinationIsWav ? writeWav(sample, output, loop) : writeEws(sample, output);
   bool complete = written == 1 && output.finish();
   currentFile.reset();
   if (!complete) failOnFile("Unable to write ", destination.path.view());

@@ -18,11 +18,12 @@ void readStage() {
   platform::print(source.path.view());
   platform::print("\n");
   const platform::Machine& machine = platform::runMachine();
-  int found =
-      sourceIsWav ? readWav(sample, *currentFile, machine) : readEws(sample, *currentFile, machine);
+  const WavFormats formats = wideSources ? WavFormats::WIDE : WavFormats::PCM_8_16;
+  int found = sourceIsWav ? readWav(sample, *currentFile, machine, formats)
+                          : readEws(sample, *currentFile, machine);
   currentFile.reset();
-  // A file of the other kind, a compressed or 24-bit WAV, or one without a sample chunk would
-  // otherwise go on to a loop of silence.
+  // A file of the other kind, a compressed WAV, a 24-bit one without /W, or one without a sample
+  // chunk would otherwise go on to a loop of silence.
   if (found == 0) failOnFile("No sound data in ", source.path.view());
   if (memoryInfo) printMemoryLine();
 }

@@ -8,6 +8,8 @@ uint32_t destinationSize = DEFAULT_DESTINATION_SIZE;
 int16_t randomMixing = 1;
 int16_t zeroCorrection = 1;
 int16_t memoryInfo = 0;
+int16_t loopPoints = 0;
+int16_t wideSources = 0;
 int16_t literalPasses = 0;
 
 void resetRunOptions() {
@@ -20,4 +22,6 @@ void resetRunOptions() {
   zeroCorrection = 1;
   memoryInfo = 0;
   literalPasses = 0;
+  loopPoints = 0;
+  wideSources = 0;
 }

@@ -17,6 +17,10 @@ extern uint32_t destinationSize;  // samples in the loop ("/S=")
 extern int16_t randomMixing;      // passes start at random offsets ("/R" clears it)
 extern int16_t zeroCorrection;    // passes add and subtract by turns ("/Z" clears it: all add)
 extern int16_t memoryInfo;        // print the free memory at each step ("/M" sets it)
+// Beyond the original program's options, each off unless given, so that a run without them makes
+// the very bytes it always made.
+extern int16_t loopPoints;   // a WAV loop gets a "smpl" chunk with its loop points ("/L" sets it)
+extern int16_t wideSources;  // WAV sources of 24 and 32 bits, float, EXTENSIBLE ("/W" sets it)
 // Not an option: the program built to lay every pass in literally, walking the whole source once
 // per pass, sets it; the benchmarks time the program against that one.
 extern int16_t literalPasses;

@@ -204,4 +204,64 @@ TEST_F(WavPeers, LibsndfileOpensOurFilesAsMono16BitPcm) {
   }
 }
 
+// Loops written with their loop points, for the peers to read: the file's path and its samples.
+struct LoopedFile {
+  uint32_t count;  // samples, the closing one among them
+  uint16_t periodWord;
+  UnityPitch pitch;
+  int detune;  // the fraction in libsndfile's cents
+};
+
+const LoopedFile LOOPED_FILES[] = {
+    {10241, 0x0E00, {60, 0}, 0},
+    {2, 0x1500, {67, 0x80000000}, 50},
+    {70001, 0x1C00, {36, 0}, 0},
+};
+
+std::vector<int16_t> writeLooped(const LoopedFile& c, const std::string& path) {
+  WaveSample sample;
+  std::vector<int16_t> loop = test_support::noiseSamples(c.count);
+  loop.back() = loop.front();
+  setSamples(sample, loop);
+  sample.parameters.words[PARAM_SAMPLE_PERIOD] = c.periodWord;
+  sample.pitch = c.pitch;
+  platform::MemoryStream written;
+  EXPECT_EQ(writeWav(sample, written, WavLoopPoints::SAMPLER_CHUNK), 1);
+  EXPECT_TRUE(test_support::writeFileBytes(path, written.bytes()));
+  return loop;
+}
+
+// libsndfile finds the one loop and the unity note, and still decodes only the samples.
+TEST_F(WavPeers, LibsndfileReadsOurLoopPoints) {
+  if (!test_support::libsndfileAvailable()) GTEST_SKIP() << test_support::LIBSNDFILE_MISSING;
+  for (const LoopedFile& c : LOOPED_FILES) {
+    SCOPED_TRACE(c.count);
+    const std::string path = files_.pathOf("looped.wav");
+    const std::vector<int16_t> loop = writeLooped(c, path);
+    const test_support::PeerInstrument instrument = test_support::instrumentWithLibsndfile(path);
+    ASSERT_TRUE(instrument.found);
+    EXPECT_EQ(instrument.baseNote, static_cast<int>(c.pitch.midiNote));
+    EXPECT_EQ(instrument.detune, c.detune);
+    ASSERT_EQ(instrument.loops.size(), 1u);
+    EXPECT_TRUE(instrument.loops[0].forward);
+    EXPECT_EQ(instrument.loops[0].start, 0u);
+    EXPECT_EQ(instrument.loops[0].end, c.count - 1);  // one past the last looped sample
+    EXPECT_EQ(instrument.loops[0].playCount, 0u);
+    EXPECT_EQ(test_support::decodeWithLibsndfile(path).frames, loop);
+  }
+}
+
+// sox takes the file with its "smpl" chunk and converts it to the same samples.
+TEST_F(WavPeers, SoxReadsOurLoopedFiles) {
+  if (!test_support::soxAvailable()) GTEST_SKIP() << test_support::SOX_MISSING;
+  for (const LoopedFile& c : LOOPED_FILES) {
+    SCOPED_TRACE(c.count);
+    const std::string path = files_.pathOf("looped.wav");
+    const std::vector<int16_t> loop = writeLooped(c, path);
+    const std::string raw = files_.pathOf("looped.raw");
+    ASSERT_TRUE(test_support::runSox(path + " -t raw -e signed-integer -b 16 -L " + raw));
+    EXPECT_EQ(test_support::readFileBytes(raw), test_support::le16s(loop));
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/sound_bytes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -35,6 +36,40 @@ Bytes le32s(const std::vector<int32_t>& values) {
   for (int32_t value : values) {
     Bytes one = le32(static_cast<uint32_t>(value));
     bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  return bytes;
+}
+
+Bytes le24s(const std::vector<int32_t>& values) {
+  Bytes bytes;
+  for (int32_t value : values) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
+                               static_cast<uint8_t>(bits >> 16)});
+  }
+  return bytes;
+}
+
+Bytes floats32(const std::vector<float>& values) {
+  Bytes bytes;
+  for (float value : values) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    Bytes one = le32(bits);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  }
+  return bytes;
+}
+
+Bytes floats64(const std::vector<double>& values) {
+  Bytes bytes;
+  for (double value : values) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    Bytes low = le32(static_cast<uint32_t>(bits));
+    Bytes high = le32(static_cast<uint32_t>(bits >> 32));
+    bytes.insert(bytes.end(), low.begin(), low.end());
+    bytes.insert(bytes.end(), high.begin(), high.end());
   }
   return bytes;
 }
@@ -92,6 +127,26 @@ Bytes fmtFields(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
 
 Bytes fmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits) {
   return chunk("fmt ", fmtFields(tag, channels, rate, bits));
+}
+
+Bytes extensibleFmtFields(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits,
+                          uint16_t validBits) {
+  const Bytes guidTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  return join({fmtFields(0xFFFE, channels, rate, bits), le16(22), le16(validBits), le32(0),
+               le16(subFormat), guidTail});
+}
+
+Bytes extensibleFmtChunk(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits,
+                         uint16_t validBits) {
+  return chunk("fmt ", extensibleFmtFields(subFormat, channels, rate, bits, validBits));
+}
+
+Bytes samplerChunk(uint32_t periodNs, uint32_t note, uint32_t fraction, uint32_t first,
+                   uint32_t last) {
+  return chunk("smpl", join({le32(0), le32(0), le32(periodNs), le32(note), le32(fraction), le32(0),
+                             le32(0), le32(1), le32(0), le32(0), le32(0), le32(first), le32(last),
+                             le32(0), le32(0)}));
 }
 
 Bytes ewsFile(std::initializer_list<Bytes> chunks) {

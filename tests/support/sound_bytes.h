@@ -33,6 +33,10 @@ Bytes le32(uint32_t value);
 Bytes le16s(std::initializer_list<int16_t> values);
 Bytes le16s(const std::vector<int16_t>& values);
 Bytes le32s(const std::vector<int32_t>& values);
+// Each value's low 24 bits, three bytes a value; and IEEE values of single and double precision.
+Bytes le24s(const std::vector<int32_t>& values);
+Bytes floats32(const std::vector<float>& values);
+Bytes floats64(const std::vector<double>& values);
 
 // The parts one after the other.
 Bytes join(std::initializer_list<Bytes> parts);
@@ -57,6 +61,21 @@ Bytes wavFile(std::initializer_list<Bytes> chunks);
 // from the others), bits per sample. fmtChunk puts them in a chunk of 16 bytes.
 Bytes fmtFields(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits);
 Bytes fmtChunk(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits);
+
+// The 40 bytes of a WAVE_FORMAT_EXTENSIBLE "fmt ": the 16 bytes of fields with the tag 0xFFFE, the
+// extension's size (22), the valid bits, a channel mask of 0, and the sub-format GUID of the given
+// format tag (1 PCM, 3 IEEE float): the tag in two bytes, then 00 00 00 00 10 00 80 00 00 AA 00 38
+// 9B 71. extensibleFmtChunk puts them in a chunk of 40 bytes.
+Bytes extensibleFmtFields(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits,
+                          uint16_t validBits);
+Bytes extensibleFmtChunk(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits,
+                         uint16_t validBits);
+
+// A "smpl" chunk of one loop: no manufacturer or product, the sample period in nanoseconds, the
+// MIDI unity note and its fraction, no SMPTE time, one loop and no sampler data; then the loop:
+// identifier 0, forward, from sample first to sample last (inclusive), no fraction, endless.
+Bytes samplerChunk(uint32_t periodNs, uint32_t note, uint32_t fraction, uint32_t first,
+                   uint32_t last);
 
 // "EPS ", "WAVE", then the chunks as they are.
 Bytes ewsFile(std::initializer_list<Bytes> chunks);

@@ -27,7 +27,7 @@ bool runSox(const std::string& arguments);
 // file at path: sox cannot go back to fix the header, as when its output goes to another program.
 bool runSoxIntoPipe(const std::string& arguments, const std::string& path);
 
-enum class PeerEncoding { UNSIGNED_8, SIGNED_16, OTHER };
+enum class PeerEncoding { UNSIGNED_8, SIGNED_16, SIGNED_24, SIGNED_32, FLOAT_32, FLOAT_64, OTHER };
 
 // A sound as libsndfile decodes it.
 struct PeerSound {
@@ -38,6 +38,10 @@ struct PeerSound {
   int sampleRate = 0;
   // The frames, channel by channel, as 16-bit values: 8-bit values come as (byte - 128) * 256.
   std::vector<int16_t> frames;
+  // The same frames at full precision: integer data as 32-bit values, a b-bit value v as
+  // v * 2^(32 - b); floating-point data (only) as the stored values, unscaled.
+  std::vector<int32_t> wideFrames;
+  std::vector<double> realFrames;
 };
 
 // True when the tests were built with libsndfile.
@@ -45,6 +49,31 @@ bool libsndfileAvailable();
 
 // What libsndfile makes of the file at path.
 PeerSound decodeWithLibsndfile(const std::string& path);
+
+// The mono samples that the program's /W makes of a sound of wider data, worked out here on its
+// own from the full-precision frames: the mean of each frame's values (integers: their sum
+// truncated by the channel count, in steps of the stored size; floating point: in double
+// precision, a NaN counting as 0), scaled to 16-bit steps, rounded to the nearest with halves
+// upward and held within -32768..32767. bits is the stored size of integer values.
+std::vector<int16_t> averagedWide(const PeerSound& sound, int bits);
+
+// A sampler's loop as libsndfile's instrument command (SFC_GET_INSTRUMENT) gives it. Its end is
+// one past the loop's last sample: libsndfile adds one to the inclusive end of a "smpl" loop.
+struct PeerLoop {
+  bool forward = false;
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint32_t playCount = 0;  // 0: endless
+};
+
+struct PeerInstrument {
+  bool found = false;  // false when the file could not be opened or has no instrument
+  int baseNote = 0;    // the MIDI unity note
+  int detune = 0;      // the pitch fraction in cents
+  std::vector<PeerLoop> loops;
+};
+
+PeerInstrument instrumentWithLibsndfile(const std::string& path);
 
 }  // namespace test_support
 

@@ -7,4 +7,6 @@ bool libsndfileAvailable() { return false; }
 
 PeerSound decodeWithLibsndfile(const std::string&) { return PeerSound{}; }
 
+PeerInstrument instrumentWithLibsndfile(const std::string&) { return PeerInstrument{}; }
+
 }  // namespace test_support

@@ -1,8 +1,8 @@
 // The AVX2 kernels' files are built for every x86-64 processor with the compilers' target
 // attributes, not with -mavx2, so that the rest of the program runs on any x86-64 processor; they
-// run only where the machine's vector units say so (platform/machine.h).
-#ifndef LOOPMIX_CONVOLVE_AVX2_TARGET_H_
-#define LOOPMIX_CONVOLVE_AVX2_TARGET_H_
+// run only where the machine's vector units say so (machine.h).
+#ifndef LOOPMIX_PLATFORM_AVX2_TARGET_H_
+#define LOOPMIX_PLATFORM_AVX2_TARGET_H_
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define LOOPMIX_AVX2_BUILT 1
@@ -13,4 +13,4 @@
 #define LOOPMIX_AVX2_BUILT 0
 #endif
 
-#endif  // LOOPMIX_CONVOLVE_AVX2_TARGET_H_
+#endif  // LOOPMIX_PLATFORM_AVX2_TARGET_H_
