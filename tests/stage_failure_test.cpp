@@ -3,13 +3,11 @@
 // what came before it, ends with exit code 1 and leaves TEMP.TAP only when the mix had written it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/reference_loop.h"
 #include "support/run_fixtures.h"
 #include "support/scratch_space.h"
 #include "support/sound_bytes.h"
@@ -127,35 +125,42 @@ TEST(StageFailure, SourceWithoutSound) {
             BANNER + "<memory>\n  Reading IN.WAV\nNo sound data in IN.WAV\n");
 }
 
-// The destination is created only once the loop is in TEMP.TAP, which stays for a later look:
-// it holds the whole mix, turned to its loop start.
+// A destination that cannot be created is found right after the source has been read, before the
+// mix: the run ends there, with nothing made, TEMP.TAP included. (A user who may not write is in
+// fault_injection_test.cpp; a destination that fails only after the mix, in
+// finish_stage_posix_test.cpp.)
 TEST(StageFailure, DestinationCannotBeCreated) {
+  const std::string tooLong(300, 'A');
   struct Case {
     const char* what;
     std::vector<std::string> directories;
+    std::vector<std::string> files;  // each holds a word
     std::string to;
     std::string message;
   };
   const Case cases[] = {
-      {"no such directory", {}, "nodir/out.wav", "Unable to open NODIR/OUT.WAV\n"},
-      {"a directory", {"OUT.WAV"}, "out.wav", "Unable to open OUT.WAV\n"},
-      {"a directory in small letters", {"out.ews"}, "out.ews", "Unable to open OUT.EWS\n"},
+      {"no such directory", {}, {}, "nodir/out.wav", "Unable to open NODIR/OUT.WAV\n"},
+      {"a directory", {"OUT.WAV"}, {}, "out.wav", "Unable to open OUT.WAV\n"},
+      {"a directory in small letters", {"out.ews"}, {}, "out.ews", "Unable to open OUT.EWS\n"},
+      {"a file where its directory should be",
+       {},
+       {"LOOPS"},
+       "loops/out.wav",
+       "Unable to open LOOPS/OUT.WAV\n"},
+      // More than the 255 characters that a name may have, on every file system of both systems.
+      {"a name too long", {}, {}, tooLong, "Unable to open " + tooLong + ".WAV\n"},
   };
-  std::string tape = text(test_support::tapeFile(
-      test_support::referenceCells(SOURCE, test_support::LoopSettings{2, 64, false, true, 0})));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
+    for (const std::string& name : c.files) dir.writeFile(name, "a word");
     dir.writeFile("in.wav", test_support::monoWav(SOURCE));
+    std::vector<std::string> before = dir.entries();
     RunResult result = run(dir, "in.wav", c.to);
-    EXPECT_EQ(result.output, BANNER + MIXED + c.message);
+    EXPECT_EQ(result.output, BANNER + "  Reading IN.WAV\n" + c.message);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(dir.readFile("TEMP.TAP") == tape);
-    std::vector<std::string> expected = c.directories;
-    expected.insert(expected.end(), {"TEMP.TAP", "in.wav"});
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.entries(), expected);
+    EXPECT_EQ(dir.entries(), before);
   }
 }
 
