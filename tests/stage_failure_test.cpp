@@ -2,8 +2,11 @@
 // destination or the intermediate file cannot be created. Each prints exactly its message after
 // what came before it, ends with exit code 1 and leaves TEMP.TAP only when the mix had written it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,6 +140,7 @@ TEST(StageFailure, DestinationCannotBeCreated) {
     std::vector<std::string> files;  // each holds a word
     std::string to;
     std::string message;
+    bool readOnly = false;  // the files made read-only
   };
   const Case cases[] = {
       {"no such directory", {}, {}, "nodir/out.wav", "Unable to open NODIR/OUT.WAV\n"},
@@ -150,17 +154,31 @@ TEST(StageFailure, DestinationCannotBeCreated) {
       // More than the 255 characters that a name may have, on every file system of both systems.
       {"a name too long", {}, {}, tooLong, "Unable to open " + tooLong + ".WAV\n"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> rows(std::begin(cases), std::end(cases));
+  // Root may write a read-only file, and a POSIX program run by root replaces it; the Windows
+  // program refuses the read-only attribute whoever runs it. (A POSIX program run by another user
+  // is in fault_injection_test.cpp, also where these tests run as root.)
+  if (test_support::programForWindows() || ::geteuid() != 0) {
+    rows.push_back(
+        {"a read-only file", {}, {"OUT.WAV"}, "out.wav", "Unable to open OUT.WAV\n", true});
+  }
+  for (const Case& c : rows) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
-    for (const std::string& name : c.files) dir.writeFile(name, "a word");
+    for (const std::string& name : c.files) {
+      dir.writeFile(name, "a word");
+      if (c.readOnly) {
+        ASSERT_EQ(::chmod(dir.pathOf(name).c_str(), 0444), 0);
+      }
+    }
     dir.writeFile("in.wav", test_support::monoWav(SOURCE));
     std::vector<std::string> before = dir.entries();
     RunResult result = run(dir, "in.wav", c.to);
     EXPECT_EQ(result.output, BANNER + "  Reading IN.WAV\n" + c.message);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.entries(), before);
+    for (const std::string& name : c.files) EXPECT_EQ(dir.readFile(name), "a word");
   }
 }
 
