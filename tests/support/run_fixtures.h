@@ -31,6 +31,9 @@ std::string completedRunOutput(const std::string& source, uint32_t passes,
 // "<memory>\n"; a line that has the frame but no plain decimal number in it is a test failure.
 std::string maskMemoryLines(const std::string& output);
 
+// The kilobytes that each memory line of output shows, in order.
+std::vector<uint64_t> memoryFigures(const std::string& output);
+
 // The arguments that mix source into destination with settings' passes, size and ways: the two
 // names, then "/R" for even offsets, "/Z" for passes that all add, "/T=" and "/S=". The random
 // offsets' clock is the run's, not an option (loopmixIn's epoch).
