@@ -18,6 +18,16 @@ inline const std::string BANNER =
     "LOOPMIX Average sound generator v1.2\n"
     "Loop workshop, 07-01-1995\n";
 
+// The syntax text, the answer to a command line that is not right.
+inline const std::string SYNTAX_TEXT =
+    "\nSyntax: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options]\n"
+    "\nOptions:\n"
+    " /T=xxxxx      Mix times [default=100]\n"
+    " /S=xxxxx      Destination size [default=10240]\n"
+    " /R            Disables random mixing\n"
+    " /Z            Disables zero correction\n"
+    " /M            Displays memory information\n";
+
 // The progress lines of a mix of passes, each overwriting the one before, and the line end that
 // closes them.
 std::string progressLines(uint32_t passes);
