@@ -17,14 +17,7 @@ using test_support::loopmixIn;
 using test_support::RunResult;
 using test_support::TemporaryDirectory;
 
-const std::string SYNTAX =
-    "\nSyntax: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options]\n"
-    "\nOptions:\n"
-    " /T=xxxxx      Mix times [default=100]\n"
-    " /S=xxxxx      Destination size [default=10240]\n"
-    " /R            Disables random mixing\n"
-    " /Z            Disables zero correction\n"
-    " /M            Displays memory information\n";
+const std::string& SYNTAX = test_support::SYNTAX_TEXT;
 
 struct SyntaxCase {
   const char* comment;

@@ -185,7 +185,6 @@ TEST(FaultInjection, PermissionsThatRefuse) {
     Names top;           // the scratch directory afterwards
   };
   const Names FILES = {"OUT.WAV", "in.wav", "ro", "secret.wav"};
-  const Names FILES_AND_TAPE = {"OUT.WAV", "TEMP.TAP", "in.wav", "ro", "secret.wav"};
   const Case cases[] = {
       {"a source that may not be read",
        "",
@@ -195,22 +194,24 @@ TEST(FaultInjection, PermissionsThatRefuse) {
        FILES},
       {"a working directory that may not be written",
        "ro",
-       {"../in.wav", "../out.wav"},
+       // A new destination: the read-only OUT.WAV would be refused before the mix.
+       {"../in.wav", "../new.wav"},
        "../IN.WAV",
        "Unable to open temporary file",
        FILES},
+      // The destination is looked at before the mix: no TEMP.TAP is made.
       {"a destination directory that may not be written",
        "",
        {"in.wav", "ro/out.wav"},
-       "IN.WAV",
-       "Unable to open RO/OUT.WAV\n",
-       FILES_AND_TAPE},
+       "",
+       "  Reading IN.WAV\nUnable to open RO/OUT.WAV\n",
+       FILES},
       {"an earlier destination that may not be written",
        "",
        {"in.wav", "out.wav"},
-       "IN.WAV",
-       "Unable to open OUT.WAV\n",
-       FILES_AND_TAPE},
+       "",
+       "  Reading IN.WAV\nUnable to open OUT.WAV\n",
+       FILES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

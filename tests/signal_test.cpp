@@ -125,7 +125,7 @@ TEST(Signals, OnATerminal) {
 
 // Through pipes the output comes only at the end, so the input and the files tell where the run
 // is: the mix polls the keyboard before every pass and reads the key waiting in its input; the
-// destination's temporary file is there while it is written.
+// destination's temporary file is there, beside TEMP.TAP, while it is written.
 TEST(Signals, ThroughPipes) {
   SKIP_UNLESS_POSIX_PROGRAM("signals (Ctrl-C through a console is a Windows unit test's)");
   for (const Case& c : CASES) {
@@ -140,8 +140,11 @@ TEST(Signals, ThroughPipes) {
     if (c.point == Point::MIXING) {
       ASSERT_TRUE(run.waitUntil([&] { return run.unreadInput() == 0; }));
     } else {
-      ASSERT_TRUE(
-          run.waitUntil([&] { return !replacementFiles(dir.entries(), "OUT.WAV").empty(); }));
+      // The destination is also tried before the mix, by a replacement made and dropped at once:
+      // the one being written comes once TEMP.TAP is there.
+      ASSERT_TRUE(run.waitUntil([&] {
+        return dir.exists("TEMP.TAP") && !replacementFiles(dir.entries(), "OUT.WAV").empty();
+      }));
     }
     ASSERT_TRUE(test_support::stopChild(run.pid()));
     expectStoppedAt(dir, c.point);

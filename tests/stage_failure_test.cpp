@@ -2,14 +2,15 @@
 // destination or the intermediate file cannot be created. Each prints exactly its message after
 // what came before it, ends with exit code 1 and leaves TEMP.TAP only when the mix had written it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "support/program_run.h"
-#include "support/reference_loop.h"
 #include "support/run_fixtures.h"
 #include "support/scratch_space.h"
 #include "support/sound_bytes.h"
@@ -127,35 +128,57 @@ TEST(StageFailure, SourceWithoutSound) {
             BANNER + "<memory>\n  Reading IN.WAV\nNo sound data in IN.WAV\n");
 }
 
-// The destination is created only once the loop is in TEMP.TAP, which stays for a later look:
-// it holds the whole mix, turned to its loop start.
+// A destination that cannot be created is found right after the source has been read, before the
+// mix: the run ends there, with nothing made, TEMP.TAP included. (A user who may not write is in
+// fault_injection_test.cpp; a destination that fails only after the mix, in
+// finish_stage_posix_test.cpp.)
 TEST(StageFailure, DestinationCannotBeCreated) {
+  const std::string tooLong(300, 'A');
   struct Case {
     const char* what;
     std::vector<std::string> directories;
+    std::vector<std::string> files;  // each holds a word
     std::string to;
     std::string message;
+    bool readOnly = false;  // the files made read-only
   };
   const Case cases[] = {
-      {"no such directory", {}, "nodir/out.wav", "Unable to open NODIR/OUT.WAV\n"},
-      {"a directory", {"OUT.WAV"}, "out.wav", "Unable to open OUT.WAV\n"},
-      {"a directory in small letters", {"out.ews"}, "out.ews", "Unable to open OUT.EWS\n"},
+      {"no such directory", {}, {}, "nodir/out.wav", "Unable to open NODIR/OUT.WAV\n"},
+      {"a directory", {"OUT.WAV"}, {}, "out.wav", "Unable to open OUT.WAV\n"},
+      {"a directory in small letters", {"out.ews"}, {}, "out.ews", "Unable to open OUT.EWS\n"},
+      {"a file where its directory should be",
+       {},
+       {"LOOPS"},
+       "loops/out.wav",
+       "Unable to open LOOPS/OUT.WAV\n"},
+      // More than the 255 characters that a name may have, on every file system of both systems.
+      {"a name too long", {}, {}, tooLong, "Unable to open " + tooLong + ".WAV\n"},
   };
-  std::string tape = text(test_support::tapeFile(
-      test_support::referenceCells(SOURCE, test_support::LoopSettings{2, 64, false, true, 0})));
-  for (const Case& c : cases) {
+  std::vector<Case> rows(std::begin(cases), std::end(cases));
+  // Root may write a read-only file, and a POSIX program run by root replaces it; the Windows
+  // program refuses the read-only attribute whoever runs it. (A POSIX program run by another user
+  // is in fault_injection_test.cpp, also where these tests run as root.)
+  if (test_support::programForWindows() || ::geteuid() != 0) {
+    rows.push_back(
+        {"a read-only file", {}, {"OUT.WAV"}, "out.wav", "Unable to open OUT.WAV\n", true});
+  }
+  for (const Case& c : rows) {
     SCOPED_TRACE(c.what);
     TemporaryDirectory dir;
     for (const std::string& name : c.directories) dir.makeDirectory(name);
+    for (const std::string& name : c.files) {
+      dir.writeFile(name, "a word");
+      if (c.readOnly) {
+        ASSERT_EQ(::chmod(dir.pathOf(name).c_str(), 0444), 0);
+      }
+    }
     dir.writeFile("in.wav", test_support::monoWav(SOURCE));
+    std::vector<std::string> before = dir.entries();
     RunResult result = run(dir, "in.wav", c.to);
-    EXPECT_EQ(result.output, BANNER + MIXED + c.message);
+    EXPECT_EQ(result.output, BANNER + "  Reading IN.WAV\n" + c.message);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(dir.readFile("TEMP.TAP") == tape);
-    std::vector<std::string> expected = c.directories;
-    expected.insert(expected.end(), {"TEMP.TAP", "in.wav"});
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(dir.entries(), expected);
+    EXPECT_EQ(dir.entries(), before);
+    for (const std::string& name : c.files) EXPECT_EQ(dir.readFile(name), "a word");
   }
 }
 

@@ -151,4 +151,30 @@ TEST(WriteFailure, MemoryThatCannotBeHad) {
   }
 }
 
+// Under a limit on the address space the memory lines show what the limit leaves, the figure by
+// which a block is refused, not what the machine has free: a user who sees "Insufficient memory"
+// can tell from "/M" how much there was.
+TEST(WriteFailure, MemoryLinesShowWhatTheLimitLeaves) {
+  SKIP_FOR_REASON(test_support::addressSpaceLimitUnfit());
+  TemporaryDirectory dir;
+  dir.writeFile("in.wav", test_support::monoWav(SOURCE));
+  RunResult result = runProgram(limitedRun(dir, {"in.wav", "out.wav", "/T=2", "/S=64", "/M"}));
+  if (result.exitStatus != 0) {
+    GTEST_SKIP() << "loopmix does not run within a " << (ADDRESS_SPACE >> 20)
+                 << " MiB address space (a sanitizer build?): " << result.output << result.errors;
+  }
+  const std::vector<uint64_t> figures = test_support::memoryFigures(result.output);
+  ASSERT_EQ(figures.size(), 3u) << result.output;
+  for (uint64_t kilobytes : figures) {
+    EXPECT_GT(kilobytes, 0u);
+    EXPECT_LE(kilobytes, ADDRESS_SPACE >> 10);
+  }
+  // A loop of more cells than the first figure's bytes hold is refused, as the figure says.
+  const uint64_t cells = (figures[0] << 10) / 4 + 1;
+  RunResult refused =
+      runProgram(limitedRun(dir, {"in.wav", "out.wav", "/T=2", "/S=" + std::to_string(cells)}));
+  EXPECT_EQ(refused.output, BANNER + "  Reading IN.WAV\nInsufficient memory\n");
+  EXPECT_EQ(refused.exitStatus, 1);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "driver/run_objects.h"
@@ -93,6 +94,22 @@ bool readCommandLine(int argumentCount, const char* const* arguments) {
     }
   }
   return !syntaxError;
+}
+
+bool readDroppedSource(const char* argument) {
+  std::string_view text(argument);
+  if (text.size() > String::MAX_LENGTH) return false;
+  String name(text);
+  name.toUpper();
+  source = PathName(name);
+  if (!settleExtension(&source, &sourceIsWav)) return false;
+  std::string looped(source.name.view());
+  looped += "LOOP";
+  if (looped.size() > String::MAX_LENGTH) return false;
+  destination = source;
+  destination.name = String(looped);
+  destinationIsWav = sourceIsWav;
+  return destination.rebuild();
 }
 
 void printSyntax() {

@@ -21,6 +21,13 @@
 // holds.
 bool readCommandLine(int argumentCount, const char* const* arguments);
 
+// Reads the one argument of a program started from Explorer with a sound dropped onto it
+// (own_console.h): the source, as the first argument of a command line is read, and beside it the
+// destination, named after it with LOOP added to its base name and of its kind (PAD.WAV gives
+// PADLOOP.WAV, PAD.EWS gives PADLOOP.EWS). The options keep their defaults. False when a name is
+// longer than a String holds.
+bool readDroppedSource(const char* argument);
+
 // Prints the syntax text, the program's answer to a syntax error.
 void printSyntax();
 

@@ -248,6 +248,42 @@ TEST_F(CommandLineTest, FewerThanTwoArgumentsAreNotLookedAt) {
   EXPECT_EQ(source.path.chars, nullptr);
 }
 
+// A sound dropped onto the program in Explorer is its source as a first argument is, and its loop
+// goes beside it, named after it, of its kind; the options are the defaults.
+TEST_F(CommandLineTest, ADroppedSoundAndItsLoopBesideIt) {
+  struct Case {
+    const char* dropped;
+    const char* source;
+    const char* destination;
+    int16_t isWav;
+  };
+  const Case cases[] = {
+      {"pad.wav", "PAD.WAV", "PADLOOP.WAV", 1},
+      {"C:\\Users\\Me\\Music\\cello c2.wav", "C:\\USERS\\ME\\MUSIC\\CELLO C2.WAV",
+       "C:\\USERS\\ME\\MUSIC\\CELLO C2LOOP.WAV", 1},
+      {"snd/strings.ews", "SND/STRINGS.EWS", "SND/STRINGSLOOP.EWS", 0},
+      {"snd/pad.aiff", "SND/PAD.WAV", "SND/PADLOOP.WAV", 1},  // the extension rule, as always
+      {"take.2.wav", "TAKE.2.WAV", "TAKE.2LOOP.WAV", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    resetCommandLine();
+    ASSERT_TRUE(readDroppedSource(c.dropped));
+    EXPECT_EQ(source.path.view(), c.source);
+    EXPECT_EQ(destination.path.view(), c.destination);
+    EXPECT_EQ(sourceIsWav, c.isWav);
+    EXPECT_EQ(destinationIsWav, c.isWav);
+    Settings defaults;
+    defaults.sourceIsWav = defaults.destinationIsWav = c.isWav;
+    EXPECT_EQ(current(), defaults);
+  }
+  // The loop's name is the longest a String holds, and one more character is too long for it.
+  const size_t fits = String::MAX_LENGTH - std::string("LOOP.WAV").size();
+  EXPECT_TRUE(readDroppedSource((std::string(fits, 'A') + ".WAV").c_str()));
+  EXPECT_EQ(destination.path.length, String::MAX_LENGTH);
+  EXPECT_FALSE(readDroppedSource((std::string(fits + 1, 'A') + ".WAV").c_str()));
+}
+
 TEST_F(CommandLineTest, ResetPutsEverythingBack) {
   ASSERT_TRUE(read({"in", "out.ews", "/M", "/R", "/Z", "/T=5", "/S=9", "/L", "/W"}));
   addNextPass = 0;

@@ -7,6 +7,7 @@
 #include "driver/run_sequence.h"
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "platform/own_console.h"
 #include "platform/termination.h"
 
 int loopmixMain(int argumentCount, const char* const* arguments) {
@@ -16,8 +17,14 @@ int loopmixMain(int argumentCount, const char* const* arguments) {
   // all of that as it was.
   std::set_new_handler(platform::refuseMemory);
   platform::installTerminationHandlers();
+  // Started from Explorer, the window would close over the last message before it could be read,
+  // and the one argument there is a sound dropped onto the program.
+  bool ownConsole = platform::consoleOfItsOwn();
+  if (ownConsole) platform::holdConsoleAtExit();
   printBanner();
-  if (!readCommandLine(argumentCount, arguments)) {
+  bool lineRead = ownConsole && argumentCount == 2 ? readDroppedSource(arguments[1])
+                                                   : readCommandLine(argumentCount, arguments);
+  if (!lineRead) {
     printSyntax();
     platform::exitProgram(1);
   }

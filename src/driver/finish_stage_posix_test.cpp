@@ -26,13 +26,14 @@ struct Finished {
   std::string output;
 };
 
-// Runs the finish stage in dir for the destination OUT.WAV, with TEMP.TAP holding tape (none when
-// it is empty).
-Finished finishWith(const test_support::TemporaryDirectory& dir, const std::optional<Bytes>& tape) {
+// Runs the finish stage in dir for the destination to (a WAV file), with TEMP.TAP holding tape
+// (none when it is empty).
+Finished finishWith(const test_support::TemporaryDirectory& dir, const std::optional<Bytes>& tape,
+                    const char* to = "OUT.WAV") {
   if (tape.has_value()) dir.writeFile("TEMP.TAP", std::string(tape->begin(), tape->end()));
   test_support::CapturedChild child = test_support::runCapturingOutput([&] {
     test_support::ScopedWorkingDirectory inside(dir.path());
-    destination = PathName(String("OUT.WAV"));
+    destination = PathName(String(to));
     destinationIsWav = 1;
     finishStage();
     platform::flushConsole();
@@ -84,6 +85,31 @@ TEST(FinishStageTest, IntermediateFiles) {
       EXPECT_EQ(finished.exitCode, 0);
       EXPECT_TRUE(dir.readFile("OUT.WAV") == test_support::monoWav(c.loop, 29762));
     }
+  }
+}
+
+// The run looks at the destination before it mixes, but the folder may change while it mixes: the
+// stage still refuses a destination it cannot create, before "  Writing ", and leaves TEMP.TAP
+// whole for a look.
+TEST(FinishStageTest, DestinationThatCannotBeCreatedAfterAll) {
+  Bytes tape = tapeFile({0x00010000, -65536, 0x7FFFFFFF});
+  struct Case {
+    const char* what;
+    const char* directory;  // made in the scratch folder first, or null
+    const char* to;
+  };
+  const Case cases[] = {
+      {"its folder gone", nullptr, "GONE/OUT.WAV"},
+      {"a folder of that name come", "OUT.WAV", "OUT.WAV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TemporaryDirectory dir;
+    if (c.directory != nullptr) dir.makeDirectory(c.directory);
+    Finished finished = finishWith(dir, tape, c.to);
+    EXPECT_EQ(finished.output, std::string("Unable to open ") + c.to + "\n");
+    EXPECT_EQ(finished.exitCode, 1);
+    EXPECT_TRUE(dir.readFile("TEMP.TAP") == std::string(tape.begin(), tape.end()));
   }
 }
 

@@ -87,6 +87,20 @@ uint64_t availableInCgroup() {
 
 }  // namespace
 
+// The first of statm's numbers is the whole address space in pages, which is what RLIMIT_AS
+// counts (the kernel's VmSize).
+bool addressSpaceInUse(uint64_t* bytes) {
+  char text[256];
+  unsigned long long pages = 0;
+  long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (!readKernelFile("/proc/self/statm", text, sizeof(text)) ||
+      std::sscanf(text, "%llu", &pages) != 1 || pageSize <= 0) {
+    return false;
+  }
+  *bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+  return true;
+}
+
 // What the kernel can give, within what the cgroup allows. Where /proc cannot be read there is no
 // limit.
 uint64_t availableMemory() {

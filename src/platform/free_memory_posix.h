@@ -12,6 +12,7 @@
 //   free_memory_macos_posix.cpp   macOS: host_statistics64()
 //   free_memory_bsd_posix.cpp     FreeBSD and DragonFly: sysctlbyname(); NetBSD and OpenBSD: the
 //                                 page daemon's counts by sysctl()
+//   free_memory_address_space_posix.cpp   every system: what a limit on the address space leaves
 #ifndef LOOPMIX_PLATFORM_FREE_MEMORY_POSIX_H_
 #define LOOPMIX_PLATFORM_FREE_MEMORY_POSIX_H_
 
@@ -30,6 +31,16 @@ inline constexpr uint64_t UNLIMITED_MEMORY = std::numeric_limits<uint64_t>::max(
 
 // The bytes that a new block could have now; UNLIMITED_MEMORY when the system does not tell.
 uint64_t availableMemory();
+
+// What a limit on the process's address space (RLIMIT_AS, a shell's `ulimit -v`) still leaves: the
+// limit less the address space that the process holds now, where the system tells that (Linux:
+// /proc/self/statm), else the limit itself, the most it could leave. UNLIMITED_MEMORY without a
+// limit. Defined in free_memory_address_space_posix.cpp.
+uint64_t addressSpaceHeadroom();
+
+// The address space that the process holds now, from /proc/self/statm; false where it cannot be
+// read. Defined only where LOOPMIX_FREE_FROM_PROC is on.
+bool addressSpaceInUse(uint64_t* bytes);
 
 // The other systems tell only how many pages are free, and most how many are inactive: pages that
 // hold what was used a while ago and are given to whoever asks before anything is swapped out.

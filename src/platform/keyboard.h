@@ -30,6 +30,11 @@ bool keyWaiting();
 // said true; with no key waiting it returns 0.
 int readKey();
 
+// True when no key can come any more: standard input has ended (a pipe or file read to its end, a
+// hang-up, an error) or there is none at all. A terminal or console never ends so. For a wait
+// for a key, which must not outlast what can bring one.
+bool keysEnded();
+
 }  // namespace platform
 
 #endif  // LOOPMIX_PLATFORM_KEYBOARD_H_

@@ -153,4 +153,9 @@ int readKey() {
   return keys.bytes[keys.start++];
 }
 
+bool keysEnded() {
+  startKeyboard();
+  return keys.ended && keys.start == keys.end;
+}
+
 }  // namespace platform

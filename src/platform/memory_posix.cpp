@@ -86,6 +86,15 @@ void* mapHugeBlock(uint64_t bytes) {
 }
 #endif
 
+// What a new block could have: the least of what the machine has available (within a cgroup's
+// limit) and what a limit on the address space leaves. The refusal and the figure that "/M" shows
+// are this one number.
+uint64_t usableMemory() {
+  uint64_t available = availableMemory();
+  uint64_t headroom = addressSpaceHeadroom();
+  return headroom < available ? headroom : available;
+}
+
 }  // namespace
 
 void* allocateZeroed(uint32_t count, uint32_t elementSize) {
@@ -94,7 +103,7 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
       bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) - HUGE_PAGE_SLACK) {
     return nullptr;
   }
-  if (bytes > availableMemory()) return nullptr;
+  if (bytes > usableMemory()) return nullptr;
 #if LOOPMIX_HUGE_PAGES
   if (bytes >= HUGE_BLOCK_BYTES) {
     // The mapping asks for up to 2 MiB more address space than the block, to find its boundary;
@@ -119,7 +128,7 @@ void releaseBlock(void* block) {
 }
 
 uint64_t freeMemoryBytes() {
-  uint64_t bytes = availableMemory();
+  uint64_t bytes = usableMemory();
   return bytes == UNLIMITED_MEMORY ? 0 : bytes;
 }
 

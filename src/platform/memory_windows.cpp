@@ -81,13 +81,18 @@ uint64_t availableInJob() {
   return left;
 }
 
-// The physical memory that can be had now, within what the job allows.
+// The physical memory that can be had now, within what the job allows and what is left of the
+// process's address space (which on 64-bit Windows is never the least, but is counted as the
+// address-space limit is on POSIX). The refusal and the figure that "/M" shows are this one number.
 uint64_t available() {
   MEMORYSTATUSEX status = {};
   status.dwLength = sizeof(status);
-  uint64_t physical = GlobalMemoryStatusEx(&status) ? status.ullAvailPhys : UNLIMITED;
+  bool known = GlobalMemoryStatusEx(&status);
+  uint64_t physical = known ? status.ullAvailPhys : UNLIMITED;
+  uint64_t addressSpace = known ? status.ullAvailVirtual : UNLIMITED;
   uint64_t job = availableInJob();
-  return physical < job ? physical : job;
+  uint64_t least = physical < job ? physical : job;
+  return addressSpace < least ? addressSpace : least;
 }
 
 }  // namespace

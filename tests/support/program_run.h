@@ -146,6 +146,10 @@ class PipeRun {
   // The bytes of run.inputBytes that the program has not read yet.
   size_t unreadInput() const;
 
+  // Puts more bytes into the input pipe of a run whose input is Input::BYTES, as keys typed while
+  // it runs. False when they cannot all go in (the program has ended, or the input is closed).
+  bool giveInput(const std::string& bytes);
+
   // What the program has written to its standard output so far (as collected by waitUntil).
   const std::string& output() const { return result_.output; }
 

@@ -356,6 +356,10 @@ size_t PipeRun::unreadInput() const {
   return static_cast<size_t>(waiting);
 }
 
+bool PipeRun::giveInput(const std::string& bytes) {
+  return input_ >= 0 && writeBytes(input_, bytes);
+}
+
 void PipeRun::collect(int timeoutMs) {
   pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
   if (::poll(fds, 2, timeoutMs) <= 0) return;

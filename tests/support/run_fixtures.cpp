@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace test_support {
@@ -45,6 +46,16 @@ std::string maskMemoryLines(const std::string& output) {
     i = end + MEMORY_LINE_END.size();
   }
   return masked;
+}
+
+std::vector<uint64_t> memoryFigures(const std::string& output) {
+  static const std::string MEMORY_LINE_START = "  ** ";
+  std::vector<uint64_t> figures;
+  for (size_t at = output.find(MEMORY_LINE_START); at != std::string::npos;
+       at = output.find(MEMORY_LINE_START, at + 1)) {
+    figures.push_back(std::strtoull(output.c_str() + at + MEMORY_LINE_START.size(), nullptr, 10));
+  }
+  return figures;
 }
 
 std::vector<std::string> loopArguments(const std::string& source, const std::string& destination,

@@ -18,6 +18,16 @@ inline const std::string BANNER =
     "LOOPMIX Average sound generator v1.2\n"
     "Loop workshop, 07-01-1995\n";
 
+// The syntax text, the answer to a command line that is not right.
+inline const std::string SYNTAX_TEXT =
+    "\nSyntax: LOOPMIX <source>[.WAV|.EWS] <destination>[.WAV|.EWS] [options]\n"
+    "\nOptions:\n"
+    " /T=xxxxx      Mix times [default=100]\n"
+    " /S=xxxxx      Destination size [default=10240]\n"
+    " /R            Disables random mixing\n"
+    " /Z            Disables zero correction\n"
+    " /M            Displays memory information\n";
+
 // The progress lines of a mix of passes, each overwriting the one before, and the line end that
 // closes them.
 std::string progressLines(uint32_t passes);
@@ -30,6 +40,9 @@ std::string completedRunOutput(const std::string& source, uint32_t passes,
 // output with each memory line ("  ** " + kilobytes + "Kbytes available **\n") replaced by
 // "<memory>\n"; a line that has the frame but no plain decimal number in it is a test failure.
 std::string maskMemoryLines(const std::string& output);
+
+// The kilobytes that each memory line of output shows, in order.
+std::vector<uint64_t> memoryFigures(const std::string& output);
 
 // The arguments that mix source into destination with settings' passes, size and ways: the two
 // names, then "/R" for even offsets, "/Z" for passes that all add, "/T=" and "/S=". The random
