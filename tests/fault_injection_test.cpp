@@ -267,4 +267,48 @@ TEST(FaultInjection, MemoryRunningOutAnywhere) {
   EXPECT_GT(refused, 0);
 }
 
+// Threads cost memory too: each has a stack of its own (8 MiB of address space on Linux by
+// default), and some work keeps a block for each. A job that fits with one thread under a limit
+// on the address space runs with many asked for (LOOPMIX_THREADS) as well, with fewer of them,
+// and makes the same loop, with the same console bytes. The source is long enough to be read by
+// the threads at once, which starts them before the mix buffer is had; the mix buffer (17 MB) is
+// larger than what a thread's stack leaves over when no more threads can be started.
+TEST(FaultInjection, ThreadsGiveWayToMemory) {
+  if (BUILT_WITH_SANITIZERS) {
+    GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit on the address space";
+  }
+  SKIP_FOR_REASON(test_support::addressSpaceLimitUnfit());
+  TemporaryDirectory dir;
+  ASSERT_TRUE(
+      dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(5300000), 44100)));
+  const std::vector<std::string> arguments = {"in.wav", "out.wav", "/T=3", "/S=4410000"};
+  auto runWith = [&](const char* threads, std::optional<uint64_t> limit) {
+    ProgramRun run = loopmixIn(dir, arguments);
+    run.environment["LOOPMIX_THREADS"] = threads;
+    run.addressSpaceLimit = limit;
+    return runProgram(run);
+  };
+  RunResult alone = runWith("1", std::nullopt);
+  ASSERT_EQ(alone.exitStatus, 0) << alone.output;
+  const std::optional<std::string> loop = dir.readFile("OUT.WAV");
+  ASSERT_TRUE(loop.has_value());
+  // The least limit, in steps of 2 MiB, under which the job fits with one thread.
+  uint64_t limit = 8 * MIB;
+  for (; limit <= 256 * MIB; limit += 2 * MIB) {
+    if (runWith("1", limit).exitStatus == 0) break;
+  }
+  ASSERT_LE(limit, 256 * MIB) << "the job does not fit with one thread";
+  // Room for a few threads more, far from enough for all of them.
+  limit += 32 * MIB;
+  for (const char* threads : {"2", "64", "256"}) {
+    SCOPED_TRACE(threads);
+    ASSERT_TRUE(dir.writeFile("OUT.WAV", EARLIER));
+    RunResult result = runWith(threads, limit);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.output, alone.output);
+    EXPECT_EQ(dir.readFile("OUT.WAV"), loop);
+    EXPECT_EQ(dir.entries(), (Names{"OUT.WAV", "in.wav"}));
+  }
+}
+
 }  // namespace
