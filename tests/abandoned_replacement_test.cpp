@@ -5,9 +5,12 @@
 // a temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/program_run.h"
@@ -40,11 +43,18 @@ ProgramRun runIn(const TemporaryDirectory& dir, const std::string& work,
   return run;
 }
 
-// Starts writing destination and stops where its temporary file is there.
+// Whether the run writes destination: its temporary file holds bytes already. (Right after it has
+// made the file and before its lock is on it, a run that removed the file would only make it
+// make another.)
+bool writing(const TemporaryDirectory& dir, const std::string& destination) {
+  Names files = replacementFiles(dir.entries(), destination);
+  std::error_code error;
+  return files.size() == 1 && std::filesystem::file_size(dir.pathOf(files[0]), error) > 0 && !error;
+}
+
+// Starts writing destination and stops where it writes it.
 bool stopWhileWriting(const TemporaryDirectory& dir, PipeRun& run, const std::string& destination) {
-  return run.started() &&
-         run.waitUntil([&] { return !replacementFiles(dir.entries(), destination).empty(); }) &&
-         test_support::stopChild(run.pid());
+  return run.started() && test_support::stopWhere(run, [&] { return writing(dir, destination); });
 }
 
 TEST(AbandonedReplacement, RemovedByTheNextRunWhileALiveOneStays) {
@@ -76,8 +86,10 @@ TEST(AbandonedReplacement, RemovedByTheNextRunWhileALiveOneStays) {
   EXPECT_EQ(loop->size(), 44 + 2 * (LOOP + 1));
   EXPECT_EQ(dir.entries(), (Names{LOOKALIKE, "B.WAV", "C.WAV", "a", "b", "c", "in.wav"}));
   EXPECT_EQ(dir.readFile(LOOKALIKE), "keep me");
-  // The killed run could not remove its TEMP.TAP either; it is left for the next run there.
+  // The killed run could not remove its TEMP.TAP either, nor the key of its turn with the
+  // directory; both are left for the next run there, and the key is taken away here.
   EXPECT_EQ(dir.entries("a"), Names{"TEMP.TAP"});
+  (void)::unlink(test_support::turnKeyOf(dir.pathOf("a")).c_str());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -127,17 +126,15 @@ TEST(ConcurrentRuns, InAFolderThatCannotBeReadEachMakeWhatTheyMakeAlone) {
     user = test_support::NOBODY;
     ASSERT_EQ(::chown(dir.path().c_str(), *user, *user), 0);
   }
-  struct stat folder;
-  ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
-  char key[96];
-  std::snprintf(key, sizeof(key), "/tmp/loopmix-%llx-%llx.lock",
-                static_cast<unsigned long long>(folder.st_dev),
-                static_cast<unsigned long long>(folder.st_ino));
+  const std::string key = test_support::turnKeyOf(dir.path());
+  ASSERT_FALSE(key.empty());
+  // One that a run ended outright left for an earlier folder of this inode would stay.
+  (void)::unlink(key.c_str());
   ASSERT_EQ(::chmod(dir.path().c_str(), 0333), 0);
   expectEachAsAlone(dir, true, program, user);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
   EXPECT_EQ(dir.entries(), expectedEntries);
-  EXPECT_NE(::access(key, F_OK), 0) << key << " is left";
+  EXPECT_NE(::access(key.c_str(), F_OK), 0) << key << " is left";
 }
 
 }  // namespace

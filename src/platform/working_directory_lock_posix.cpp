@@ -45,8 +45,8 @@ bool lockWaiting(int fd) {
 // a run that waited for it then holds a file that has no name any more, and takes the new one.
 // Readable by everyone, whatever the umask, since another user's run locks it through a
 // descriptor open for reading. A run ended while it waits leaves the key for the next. False when
-// no key can be had: KEY_FOLDER cannot be written, or a
-// key there cannot be opened or is not a plain file.
+// no key can be had: KEY_FOLDER cannot be written, or a key there cannot be opened or is not a
+// plain file.
 bool holdKey() {
   struct stat directory;
   if (::stat(".", &directory) != 0) return false;
@@ -55,8 +55,11 @@ bool holdKey() {
                 static_cast<unsigned long long>(directory.st_dev),
                 static_cast<unsigned long long>(directory.st_ino));
   for (int attempt = 0; attempt < KEY_ATTEMPTS; ++attempt) {
+    // No thread of the program makes files meanwhile, so the process's umask may be set aside.
+    const mode_t umask = ::umask(0);
     int fd =
         ::open(name, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    ::umask(umask);
     if (fd < 0) return false;
     struct stat key;
     if (::fstat(fd, &key) != 0 || !S_ISREG(key.st_mode)) {

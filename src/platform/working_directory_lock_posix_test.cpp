@@ -81,6 +81,17 @@ TEST(WorkingDirectoryLockTest, SecondRunWaitsForTheFirst) {
   EXPECT_EQ(exitCode(second.wait()), 0);
   EXPECT_FALSE(heldByAnother(dir.path()));
   EXPECT_TRUE(dir.entries().empty());  // nothing left behind
+  // The second ended without letting go: its key in /tmp stays, and the next run takes it and
+  // removes it as it lets go.
+  const std::string key = test_support::turnKeyOf(dir.path());
+  EXPECT_EQ(::access(key.c_str(), F_OK), 0) << key;
+  ForkedChild third([&] {
+    if (::chdir(dir.path().c_str()) != 0 || !holdWorkingDirectory()) return 1;
+    releaseWorkingDirectory();
+    return 0;
+  });
+  EXPECT_EQ(exitCode(third.wait()), 0);
+  EXPECT_NE(::access(key.c_str(), F_OK), 0) << key;
 }
 
 // A run that cannot read the folder (mode 0733, another user's) holds its key alone, and still
