@@ -14,13 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/other_user.h"
 #include "support/program_run.h"
 #include "support/run_fixtures.h"
 #include "support/scratch_space.h"
@@ -31,6 +30,7 @@ namespace {
 
 using test_support::BANNER;
 using test_support::loopmixIn;
+using test_support::NOBODY;
 using test_support::PipeRun;
 using test_support::ProgramRun;
 using test_support::progressLines;
@@ -131,36 +131,6 @@ TEST(FaultInjection, FullFileSystem) {
   }
 }
 
-constexpr uint32_t NOBODY = 65534;
-
-// Whether every directory above path lets anyone pass (search permission for others), so that
-// another user can reach what lies in it.
-bool reachableByOthers(const std::string& path) {
-  std::string directory = path;
-  while (true) {
-    size_t slash = directory.find_last_of('/');
-    if (slash == std::string::npos) return true;
-    directory.resize(slash == 0 ? 1 : slash);
-    struct stat status {};
-    if (::stat(directory.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0) return false;
-    if (directory == "/") return true;
-  }
-}
-
-// The program as another user can run it: the build may live where only its owner can enter
-// (root's home folder, a clone in a 0700 folder), so it is copied into a scratch folder that
-// everyone may enter. The copy needs nothing of the build tree: only the C library beside it.
-std::optional<std::string> programForOthers(const TemporaryDirectory& home) {
-  std::ifstream in(test_support::programUnderTest(), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty() || !home.writeFile("loopmix", bytes)) return std::nullopt;
-  std::string path = home.pathOf("loopmix");
-  if (::chmod(home.path().c_str(), 0755) != 0 || ::chmod(path.c_str(), 0755) != 0) {
-    return std::nullopt;
-  }
-  return path;
-}
-
 // What a user may not read or write stops the run with the message of what it could not open.
 // Root may do anything, so as root the runs are made by the unprivileged user 65534 (nobody),
 // which owns the scratch directory and everything in it, with a copy of the program it can reach.
@@ -169,11 +139,11 @@ TEST(FaultInjection, PermissionsThatRefuse) {
   TemporaryDirectory programHome;
   std::optional<std::string> program;
   if (::geteuid() == 0) {
-    if (!reachableByOthers(programHome.path())) {
+    if (!test_support::reachableByOthers(programHome.path())) {
       GTEST_SKIP() << "the scratch folders under " << programHome.path()
                    << " cannot be reached by user 65534; set TMPDIR to a folder that can";
     }
-    program = programForOthers(programHome);
+    program = test_support::programForOthers(programHome);
     ASSERT_TRUE(program.has_value()) << "cannot copy the program into " << programHome.path();
   }
   struct Case {
@@ -296,6 +266,50 @@ TEST(FaultInjection, MemoryRunningOutAnywhere) {
   // The steps reach from refusals to a run that fits.
   EXPECT_EQ(completed, 1);
   EXPECT_GT(refused, 0);
+}
+
+// Threads cost memory too: each has a stack of its own (8 MiB of address space on Linux by
+// default), and some work keeps a block for each. A job that fits with one thread under a limit
+// on the address space runs with many asked for (LOOPMIX_THREADS) as well, with fewer of them,
+// and makes the same loop, with the same console bytes. The source is long enough to be read by
+// the threads at once, which starts them before the mix buffer is had; the mix buffer (17 MB) is
+// larger than what a thread's stack leaves over when no more threads can be started.
+TEST(FaultInjection, ThreadsGiveWayToMemory) {
+  if (BUILT_WITH_SANITIZERS) {
+    GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit on the address space";
+  }
+  SKIP_FOR_REASON(test_support::addressSpaceLimitUnfit());
+  TemporaryDirectory dir;
+  ASSERT_TRUE(
+      dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(5300000), 44100)));
+  const std::vector<std::string> arguments = {"in.wav", "out.wav", "/T=3", "/S=4410000"};
+  auto runWith = [&](const char* threads, std::optional<uint64_t> limit) {
+    ProgramRun run = loopmixIn(dir, arguments);
+    run.environment["LOOPMIX_THREADS"] = threads;
+    run.addressSpaceLimit = limit;
+    return runProgram(run);
+  };
+  RunResult alone = runWith("1", std::nullopt);
+  ASSERT_EQ(alone.exitStatus, 0) << alone.output;
+  const std::optional<std::string> loop = dir.readFile("OUT.WAV");
+  ASSERT_TRUE(loop.has_value());
+  // The least limit, in steps of 2 MiB, under which the job fits with one thread.
+  uint64_t limit = 8 * MIB;
+  for (; limit <= 256 * MIB; limit += 2 * MIB) {
+    if (runWith("1", limit).exitStatus == 0) break;
+  }
+  ASSERT_LE(limit, 256 * MIB) << "the job does not fit with one thread";
+  // Room for a few threads more, far from enough for all of them.
+  limit += 32 * MIB;
+  for (const char* threads : {"2", "64", "256"}) {
+    SCOPED_TRACE(threads);
+    ASSERT_TRUE(dir.writeFile("OUT.WAV", EARLIER));
+    RunResult result = runWith(threads, limit);
+    EXPECT_EQ(result.exitStatus, 0) << result.output;
+    EXPECT_EQ(result.output, alone.output);
+    EXPECT_EQ(dir.readFile("OUT.WAV"), loop);
+    EXPECT_EQ(dir.entries(), (Names{"OUT.WAV", "in.wav"}));
+  }
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST(SharedDirectory, RunWaitsWhileTheDirectoryIsHeld) {
     if (!platform::holdWorkingDirectory()) return 1;
     test_support::writeBytes(held.writeEnd(), "h");
     test_support::readBytes(letGo.readEnd(), 1);
-    return 0;  // the end of the process lets go of the directory
+    platform::releaseWorkingDirectory();
+    return 0;
   });
   ASSERT_EQ(test_support::readBytes(held.readEnd(), 1), "h");
 

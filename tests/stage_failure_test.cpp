@@ -219,10 +219,11 @@ TEST(StageFailure, TemporaryFileThatIsADirectory) {
   expectTemporaryFileRefused({{"a directory", "", "", false}});
 }
 
-// Nor through a symbolic link. (The Windows program's own reparse points are planted by its unit
-// tests, where the system lets them be made.)
+// Nor through a symbolic link, and what it leads to is neither written nor deleted. The Windows
+// program under wine meets the links made here as the host's, which wine opens as what they lead
+// to. (The Windows program's own reparse points are planted by its unit tests, where the system
+// lets them be made.)
 TEST(StageFailure, TemporaryFileThatIsALink) {
-  SKIP_UNLESS_POSIX_PROGRAM("this system's symbolic links");
   expectTemporaryFileRefused({
       {"a link to a file", "TEMP.TAP", "precious", true},
       {"a link in small letters", "temp.tap", "precious", true},

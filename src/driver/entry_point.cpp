@@ -11,11 +11,11 @@
 #include "platform/termination.h"
 
 int loopmixMain(int argumentCount, const char* const* arguments) {
-  // Memory that operator new cannot have (a file's buffer, a name) is refused as the sample array
-  // and the mix buffer are: with the message, the console written out, an unfinished destination
-  // removed and the terminal put back. Otherwise std::bad_alloc would abort the program and leave
-  // all of that as it was.
-  std::set_new_handler(platform::refuseMemory);
+  // Memory that operator new cannot have (a file's buffer, a name) is had as the sample array and
+  // the mix buffer are, with fewer threads, or refused as they are: with the message, the console
+  // written out, an unfinished destination removed and the terminal put back. Otherwise
+  // std::bad_alloc would abort the program and leave all of that as it was.
+  std::set_new_handler(platform::relieveMemory);
   platform::installTerminationHandlers();
   // Started from Explorer, the window would close over the last message before it could be read,
   // and the one argument there is a sound dropped onto the program.

@@ -45,9 +45,8 @@ MixSettings runSettings() {
 
 void writeTemporaryFile(const MixBuffer& buffer) {
   // Another run in this directory would write the same TEMP.TAP: wait until it is done with it.
-  // A directory that cannot be held (one without read permission, a file system without locks)
-  // does not stop the run; it then goes on without waiting, as a lone run would.
-  (void)platform::holdWorkingDirectory();
+  // Without a turn of its own the run could make another run's loop, so it stops instead.
+  if (!platform::holdWorkingDirectory()) platform::fatal("Unable to open temporary file");
   std::unique_ptr<platform::OutputFile> file = platform::createPlainFile(TEMPORARY_FILE_NAME);
   if (!file) platform::fatal("Unable to open temporary file");
   platform::OutputFile& output = *file;

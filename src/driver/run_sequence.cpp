@@ -4,9 +4,8 @@
 #include "driver/finish_stage.h"
 #include "driver/mix_stage.h"
 #include "driver/read_stage.h"
-#include "driver/run_objects.h"
-#include "platform/file_stream.h"
 #include "platform/keyboard.h"
+#include "platform/plain_file.h"
 #include "platform/working_directory_lock.h"
 
 void runSequence() {
@@ -17,6 +16,6 @@ void runSequence() {
   mixStage();
   finishStage();
   // The loop is written; the intermediate file has done its work.
-  platform::removeFile(TEMPORARY_FILE_NAME);
+  platform::removePlainFile();
   platform::releaseWorkingDirectory();
 }

@@ -9,6 +9,7 @@
 
 #include "platform/fresh_memory.h"
 #include "platform/memory.h"
+#include "platform/scratch_block.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ class SampleStore {
     if (count <= capacity_) return samples_;
     uint32_t capacity = static_cast<uint32_t>(
         std::min<uint64_t>(std::max<uint64_t>(count, 2ull * capacity_), limit));
-    void* block = platform::allocateZeroed(capacity, sizeof(int16_t));
-    if (block == nullptr) platform::refuseMemory();
+    void* block = platform::allocateNeeded(capacity, sizeof(int16_t));
     if (capacity_ > 0) std::memcpy(block, samples_, capacity_ * sizeof(int16_t));
     platform::releaseBlock(samples_);
     samples_ = static_cast<int16_t*>(block);
@@ -193,7 +193,7 @@ class ChunkReader {
     const uint32_t restFrames = wanted_ - firstFrame;
     const uint32_t blockCount = (restFrames - 1) / blockFrames_ + 1;
     const uint32_t blockBytes = blockFrames_ * frameBytes_;
-    std::unique_ptr<uint8_t[]> blocks(new uint8_t[uint64_t{machine_.threads()} * blockBytes]);
+    platform::ThreadScratch<uint8_t> blocks(machine_, blockBytes);
     std::unique_ptr<uint32_t[]> got(new uint32_t[blockCount]);  // bytes each block brought
     std::atomic<bool> ended{false};
     uint32_t blocksDone = 0;
@@ -213,7 +213,7 @@ class ChunkReader {
         got[i] = 0;
         if (ended.load(std::memory_order_relaxed)) return;
         const uint32_t asked = askedOf(i);
-        uint8_t* at = blocks.get() + uint64_t{thread} * blockBytes;
+        uint8_t* at = blocks.of(thread);
         got[i] = stream_.readAt(uint64_t{i} * blockBytes, at, asked);
         if (got[i] < asked) ended.store(true, std::memory_order_relaxed);
         const uint32_t whole = got[i] / frameBytes_;

@@ -6,8 +6,7 @@
 
 MixBuffer::MixBuffer(uint32_t cellCount)
     : size(cellCount),
-      cells(static_cast<int32_t*>(platform::allocateZeroed(cellCount, sizeof(int32_t)))) {
-  if (cells == nullptr) platform::refuseMemory();
+      cells(static_cast<int32_t*>(platform::allocateNeeded(cellCount, sizeof(int32_t)))) {
   r250Init();
 }
 

@@ -13,9 +13,7 @@ namespace {
 constexpr size_t MAX_MERGED_RUNS = 64;
 
 WeightedOffset* allocateEntries(uint32_t capacity) {
-  void* block = platform::allocateZeroed(capacity, sizeof(WeightedOffset));
-  if (block == nullptr) platform::refuseMemory();
-  return static_cast<WeightedOffset*>(block);
+  return static_cast<WeightedOffset*>(platform::allocateNeeded(capacity, sizeof(WeightedOffset)));
 }
 
 }  // namespace

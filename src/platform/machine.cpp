@@ -15,12 +15,29 @@ VectorUnits VectorUnits::ofProcessor() {
 #endif
 }
 
+namespace {
+
+// The run's pool once it is made, and no more once it is ended.
+struct RunWorkers {
+  WorkerPool pool{threadCount()};
+  static RunWorkers* made;
+  RunWorkers() { made = this; }
+  ~RunWorkers() { made = nullptr; }
+};
+RunWorkers* RunWorkers::made = nullptr;
+
+}  // namespace
+
 const Machine& runMachine() {
   // Built at its first use, after the run's objects, so that it is destroyed before them: its
   // workers, waiting between sections, are ended and joined on every way out through exit.
-  static WorkerPool workers(threadCount());
-  static const Machine machine{&workers, VectorUnits::ofProcessor()};
+  static RunWorkers workers;
+  static const Machine machine{&workers.pool, VectorUnits::ofProcessor()};
   return machine;
+}
+
+bool giveBackRunThreads() {
+  return RunWorkers::made != nullptr && RunWorkers::made->pool.giveBackThreads();
 }
 
 }  // namespace platform

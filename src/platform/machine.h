@@ -56,6 +56,12 @@ struct Machine {
 // vector units. Made at its first use.
 const Machine& runMachine();
 
+// Gives back what half of the run's threads cost (WorkerPool::giveBackThreads), so that the work
+// after goes on with fewer: where memory that the run needs is refused, the threads' stacks and
+// the scratch cut for them may be what stands in the way (memory.h). False when the run's machine
+// has one thread left or was never made, and off the thread that runs its sections.
+bool giveBackRunThreads();
+
 }  // namespace platform
 
 #endif  // LOOPMIX_PLATFORM_MACHINE_H_

@@ -14,7 +14,14 @@ namespace platform {
 // Refusing up front lets the caller end the run with refuseMemory() instead of being killed later.
 void* allocateZeroed(uint32_t count, uint32_t elementSize);
 
-// Gives a block from allocateZeroed back; null is allowed.
+// A block the run cannot go on without, as allocateZeroed has it. Where it cannot be had, the
+// run's threads give back what they cost (machine.h's giveBackRunThreads: half of them each time,
+// down to one) and it is asked for again; where even the one thread leaves too little, the run
+// ends with refuseMemory(). So a job that would be refused with all its threads runs with fewer
+// before the program says "Insufficient memory". Only on the thread that runs the sections.
+void* allocateNeeded(uint32_t count, uint32_t elementSize);
+
+// Gives a block from allocateZeroed or allocateNeeded back; null is allowed.
 void releaseBlock(void* block);
 
 // The memory that a new block could still have, in bytes.
@@ -24,6 +31,10 @@ uint64_t freeMemoryBytes();
 // program as fatal() does. Every refusal, of a block or of operator new, goes through here, so
 // that the user sees the same message wherever memory ran out.
 [[noreturn]] void refuseMemory();
+
+// The handler for operator new (std::set_new_handler): the run's threads give back what they cost,
+// as for allocateNeeded, and new asks again; with one thread left it refuses memory.
+void relieveMemory();
 
 }  // namespace platform
 

@@ -10,10 +10,11 @@ PendingFile* pendingFiles = nullptr;  // the newest note first
 
 }  // namespace
 
-void PendingFile::note(NativePath path) {
+void PendingFile::note(NativePath path, EarlyEnd removedBy) {
   TerminationDeferred deferred;
   forget();
   path_ = std::move(path);
+  removedBy_ = removedBy;
   previous_ = nullptr;
   next_ = pendingFiles;
   if (next_ != nullptr) next_->previous_ = this;
@@ -21,10 +22,11 @@ void PendingFile::note(NativePath path) {
   noted_ = true;
 }
 
-void PendingFile::remove() {
+bool PendingFile::remove() {
   TerminationDeferred deferred;
-  if (noted_) deleteNativeFile(path_);
+  bool removed = noted_ && deleteNativeFile(path_);
   forget();
+  return removed;
 }
 
 void PendingFile::forget() {
@@ -41,10 +43,10 @@ void PendingFile::forget() {
 }
 
 // A POSIX signal handler may have interrupted a call whose errno the program is about to read.
-void removePendingFiles() {
+void removePendingFiles(bool bySignal) {
   int savedErrno = errno;
   while (PendingFile* file = pendingFiles) {
-    deleteNativeFile(file->path_);
+    if (bySignal || file->removedBy_ == EarlyEnd::ANY) deleteNativeFile(file->path_);
     pendingFiles = file->next_;
     if (pendingFiles != nullptr) pendingFiles->previous_ = nullptr;
     file->previous_ = file->next_ = nullptr;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/scratch_space.h"
@@ -41,6 +44,31 @@ TEST(PlainFileTest, CreatesOrEmptiesTheFile) {
     EXPECT_TRUE(file->finish());
     EXPECT_EQ(dir.entries(), Names{c.written});
     EXPECT_EQ(dir.readFile(c.written), "TAPE");
+  }
+}
+
+// A TEMP.TAP that is another name of a file elsewhere is taken off that file and made anew: the
+// file keeps its bytes under its other name.
+TEST(PlainFileTest, AnotherNameOfAFileIsMadeAnew) {
+  for (const char* name : {"TEMP.TAP", "temp.tap"}) {
+    SCOPED_TRACE(name);
+    TemporaryDirectory dir;
+    ASSERT_TRUE(dir.writeFile("keep/PRECIOUS", "precious"));
+    std::error_code error;
+    std::filesystem::create_hard_link(dir.pathOf("keep/PRECIOUS"), dir.pathOf(name), error);
+    if (error) GTEST_SKIP() << "no hard link can be made here: " << error.message();
+    std::unique_ptr<OutputFile> file = createPlainFile(dir.pathOf("TEMP.TAP"));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(writeAll(*file, "TAPE"));
+    EXPECT_TRUE(file->finish());
+    EXPECT_EQ(dir.readFile("keep/PRECIOUS"), "precious");
+    // The new file has the name that the entry found has on POSIX, and on Windows, whose file
+    // system finds the entry itself, the name as asked.
+    const char* made = LOOPMIX_ON_WINDOWS ? "TEMP.TAP" : name;
+    EXPECT_EQ(dir.readFile(made), "TAPE");
+    Names left = {"keep", made};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(dir.entries(), left);
   }
 }
 

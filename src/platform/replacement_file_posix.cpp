@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -87,15 +89,63 @@ std::unique_ptr<OutputFile> openInPlace(const std::string& path) {
   return std::make_unique<FileStream>(fd, true);
 }
 
+// A temporary file of a replacement that its run left (killed outright, a power cut) is removed
+// by a later run that writes a destination in its directory. A run holds a lock on its own from its
+// creation to its rename or removal; a later run removes, of the entries that temporaryName()
+// makes, each plain file of one name that it can lock at once, holding the lock while it makes
+// sure the name is still that file's, and nothing else. A directory that cannot be read is left
+// as it is; so is a file system without these locks, where no run holds one either.
+void removeAbandoned(const std::string& directory) {
+  DIR* entries = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (entries == nullptr) return;
+  while (dirent* entry = ::readdir(entries)) {
+    if (entry->d_name[0] != '.' || !isTemporaryName(entry->d_name)) continue;
+    const std::string path = directory + entry->d_name;
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1) {
+      continue;
+    }
+    constexpr int FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDONLY | FLAGS);
+    if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | FLAGS);
+    if (fd < 0) continue;
+    struct stat opened;
+    if (::fstat(fd, &opened) == 0 && opened.st_dev == named.st_dev &&
+        opened.st_ino == named.st_ino && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino) {
+      ::unlink(path.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(entries);
+}
+
+// The writer's lock on a new temporary file: the other runs' removeAbandoned() leave it alone while
+// it is held. Taken at once after the file's creation; a later run that came in between has the
+// file, and has removed it or is about to: TAKEN, and the caller makes another. The lock is held
+// through a second descriptor, so that it lasts past the file's close up to the rename (on NFS,
+// where it is the server's lock of the process, the close ends it). -1: the file system has no
+// such locks, and neither can a later run take one.
+constexpr int TAKEN = -2;
+int lockAsWriter(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? TAKEN : -1;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || info.st_nlink == 0) return TAKEN;
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 // The temporary file beside the destination, renamed over it by finish() and removed otherwise.
 class ReplacementFile final : public OutputFile {
  public:
-  ReplacementFile(int fd, std::string destination)
-      : file_(fd, true), destination_(std::move(destination)) {}
+  ReplacementFile(int fd, int lock, std::string destination)
+      : file_(fd, true), lock_(lock), destination_(std::move(destination)) {}
   ~ReplacementFile() override {
-    if (finished_) return;
-    file_.discard();
-    pending_.remove();
+    if (!finished_) {
+      file_.discard();
+      pending_.remove();
+    }
+    letGo();
   }
 
   uint32_t read(void* data, uint32_t count) override { return file_.read(data, count); }
@@ -116,8 +166,10 @@ class ReplacementFile final : public OutputFile {
     }
     if (!kept) {
       pending_.remove();
+      letGo();
       return false;
     }
+    letGo();
     syncDirectory(directoryOf(destination_));
     return true;
   }
@@ -125,7 +177,13 @@ class ReplacementFile final : public OutputFile {
   PendingFile& pending() { return pending_; }
 
  private:
+  void letGo() {
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
+  }
+
   FileStream file_;
+  int lock_;  // the writer's lock, or -1
   std::string destination_;
   PendingFile pending_;
   bool finished_ = false;
@@ -158,6 +216,7 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   std::string directory = directoryOf(destination);
   std::string name = destination.substr(directory.size());
   if (name.empty()) return nullptr;
+  removeAbandoned(directory);
   // A new file gets the mode that any new file gets here (0666 less the umask); the kernel
   // applies the umask.
   mode_t mode = exists ? (existing.st_mode & 0777) : 0666;
@@ -170,7 +229,12 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    auto file = std::make_unique<ReplacementFile>(fd, destination);
+    int lock = lockAsWriter(fd);
+    if (lock == TAKEN) {
+      ::close(fd);
+      continue;
+    }
+    auto file = std::make_unique<ReplacementFile>(fd, lock, destination);
     file->pending().note(std::move(temporary));
     if (exists) keepOwnerAndMode(fd, existing);
     return file;

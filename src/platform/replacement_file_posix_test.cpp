@@ -6,14 +6,17 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/replacement_file.h"
+#include "platform/temporary_name.h"
 #include "support/forked_child.h"
 #include "support/scratch_space.h"
 
@@ -225,6 +228,45 @@ TEST(ReplacementFileTest, WritesIntoAFifoInPlace) {
   ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(dir.entries(), Names{"PIPE"});
+}
+
+// Of what only looks like what a replacement leaves, POSIX has more: a symbolic link and a FIFO of
+// such a name stay, and what the link leads to too; a file that a process of another run holds
+// (its writer's lock, here taken by a child) stays as long as it is held.
+TEST(ReplacementFileTest, RemovesOnlyAbandonedPlainFiles) {
+  TemporaryDirectory dir;
+  const std::string link = temporaryName("", "A.WAV");
+  const std::string fifo = temporaryName("", "B.WAV");
+  const std::string held = temporaryName("", "C.WAV");
+  ASSERT_TRUE(dir.writeFile("VICTIM", "precious"));
+  ASSERT_EQ(::symlink("VICTIM", dir.pathOf(link).c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.pathOf(fifo).c_str(), 0644), 0);
+  ASSERT_TRUE(dir.writeFile(held, "being written"));
+  test_support::Pipe locked;
+  test_support::Pipe letGo;
+  ForkedChild holder([&] {
+    int fd = ::open(dir.pathOf(held).c_str(), O_RDONLY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return 1;
+    test_support::writeBytes(locked.writeEnd(), "l");
+    test_support::readBytes(letGo.readEnd(), 1);
+    return 0;
+  });
+  ASSERT_EQ(test_support::readBytes(locked.readEnd(), 1), "l");
+  std::unique_ptr<OutputFile> file = createReplacement(dir.pathOf("OUT.WAV"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->finish());
+  Names left = {"OUT.WAV", "VICTIM", link, fifo, held};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(dir.entries(), left);
+  EXPECT_EQ(dir.readFile("VICTIM"), "precious");
+  // Let go, it is abandoned: the next replacement removes it.
+  test_support::writeBytes(letGo.writeEnd(), "g");
+  ASSERT_EQ(exitCode(holder.wait()), 0);
+  file = createReplacement(dir.pathOf("OUT.WAV"));
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(file->finish());
+  left.erase(std::find(left.begin(), left.end(), held));
+  EXPECT_EQ(dir.entries(), left);
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform/temporary_name.h"
 #include "support/scratch_space.h"
 
 namespace platform {
@@ -109,6 +113,60 @@ TEST(ReplacementFileTest, RefusesWhatCannotBeCreated) {
     EXPECT_EQ(dir.entries(), Names{"SUB"});
     EXPECT_EQ(dir.entries("SUB"), Names{});
   }
+}
+
+// A name that a replacement of destination would use, as the tests name files.
+std::string temporaryOf(const std::string& destination) {
+  NativePath made = temporaryName(NativePath(), NativePath(destination.begin(), destination.end()));
+  return std::string(made.begin(), made.end());
+}
+
+// What runs that could not clean up left beside their destinations (names that a replacement
+// makes, held by no one) goes when the next replacement in that directory begins; a replacement
+// that is still being written, and everything that only looks like what a replacement leaves,
+// stay.
+TEST(ReplacementFileTest, RemovesWhatAbandonedReplacementsLeftAndNothingElse) {
+  TemporaryDirectory dir;
+  const std::string abandoned[] = {temporaryOf("A.WAV"), temporaryOf("C.WAV")};
+  for (const std::string& name : abandoned) ASSERT_TRUE(dir.writeFile(name, "half a loop"));
+  const std::string lookalike = ".song.wav.backup01";  // a user's hidden file of the very form
+  ASSERT_TRUE(dir.writeFile(lookalike, "keep me"));
+  const std::string folder = temporaryOf("D.WAV");  // a directory of such a name
+  ASSERT_TRUE(dir.makeDirectory(folder + "/inside"));
+  ASSERT_TRUE(dir.writeFile("keep/PRECIOUS", "keep me"));
+  const std::string linked = temporaryOf("E.WAV");  // another name of a file elsewhere
+  std::error_code error;
+  std::filesystem::create_hard_link(dir.pathOf("keep/PRECIOUS"), dir.pathOf(linked), error);
+  ASSERT_FALSE(error) << error.message();
+
+  std::unique_ptr<OutputFile> live = createReplacement(dir.pathOf("B.WAV"));
+  ASSERT_NE(live, nullptr);
+  ASSERT_TRUE(writeAll(*live, "being written"));
+  Names during = dir.entries();
+  for (const std::string& name : abandoned) {
+    EXPECT_EQ(std::count(during.begin(), during.end(), name), 0) << name;
+  }
+  for (const std::string& name : {lookalike, folder, linked, std::string("keep")}) {
+    EXPECT_EQ(std::count(during.begin(), during.end(), name), 1) << name;
+  }
+  const Names liveFile = test_support::replacementFiles(during, "B.WAV");
+  ASSERT_EQ(liveFile.size(), 1u);
+  // The next replacement keeps the live one's file.
+  std::unique_ptr<OutputFile> next = createReplacement(dir.pathOf("C.WAV"));
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(writeAll(*next, "the next loop"));
+  EXPECT_EQ(test_support::replacementFiles(dir.entries(), "B.WAV"), liveFile);
+  EXPECT_EQ(test_support::replacementFiles(dir.entries(), "C.WAV").size(), 1u);
+
+  EXPECT_TRUE(live->finish());
+  EXPECT_TRUE(next->finish());
+  Names left = {"B.WAV", "C.WAV", lookalike, folder, linked, "keep"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(dir.entries(), left);
+  EXPECT_EQ(dir.readFile("B.WAV"), "being written");
+  EXPECT_EQ(dir.readFile(lookalike), "keep me");
+  EXPECT_EQ(dir.readFile("keep/PRECIOUS"), "keep me");
+  EXPECT_EQ(dir.entries(folder), Names{"inside"});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_stream_windows.h"
+#include "platform/own_entry_windows.h"
 #include "platform/replacement_file.h"
 #include "platform/temporary_name.h"
 #include "platform/termination.h"
@@ -22,18 +23,6 @@ std::wstring directoryOf(const std::wstring& path) {
     return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : std::wstring();
   }
   return path.substr(0, separator + 1);
-}
-
-// The full name of the file that an open handle reaches, symbolic links and junctions on the way
-// followed ("\\?\C:\..."); empty when the system cannot tell.
-std::wstring finalPath(HANDLE file) {
-  DWORD needed = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
-  if (needed == 0) return std::wstring();
-  std::wstring path(needed, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(file, path.data(), needed, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= needed) return std::wstring();
-  path.resize(length);
-  return path;
 }
 
 bool isReparsePoint(const std::wstring& path) {
@@ -94,15 +83,49 @@ std::unique_ptr<OutputFile> openInPlace(const std::wstring& path) {
   return std::make_unique<FileStream>(std::move(device), true);
 }
 
+// A temporary file of a replacement that its run left (ended from outside, a power cut) is removed
+// by a later run that writes a destination in its directory. A run holds its own open from its
+// creation to its move or removal, and lets no other program open it for reading or writing
+// meanwhile; a later run removes, of the entries that temporaryName() makes, each plain file of
+// one name that it can open alone, without sharing it, which no running program holds, and
+// nothing else.
+void removeAbandoned(const std::wstring& directory) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((directory + L".*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  constexpr DWORD NOT_PLAIN = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  do {
+    if ((found.dwFileAttributes & NOT_PLAIN) != 0 || !isTemporaryName(found.cFileName)) continue;
+    const std::wstring path = directory + found.cFileName;
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file.valid() && GetFileType(file.get()) == FILE_TYPE_DISK &&
+        GetFileInformationByHandle(file.get(), &information) &&
+        (information.dwFileAttributes & NOT_PLAIN) == 0 && information.nNumberOfLinks == 1 &&
+        entryReached(file.get(), path) != EntryReached::ELSEWHERE) {
+      deleteThrough(file.get());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 // The temporary file beside the destination, moved over it by finish() and removed otherwise.
+// Held open as well by a handle that asks only to delete it, and shares everything, so that no
+// later run's removeAbandoned() opens it from its creation to its move, also after the file
+// itself has been closed: the move, which shares everything too, and the removal still can.
 class ReplacementFile final : public OutputFile {
  public:
-  ReplacementFile(UniqueHandle file, std::wstring destination)
-      : file_(std::move(file), true), destination_(std::move(destination)) {}
+  ReplacementFile(UniqueHandle file, UniqueHandle hold, std::wstring destination)
+      : file_(std::move(file), true),
+        hold_(std::move(hold)),
+        destination_(std::move(destination)) {}
   ~ReplacementFile() override {
-    if (finished_) return;
-    file_.discard();
-    pending_.remove();
+    if (!finished_) {
+      file_.discard();
+      pending_.remove();
+    }
+    hold_.reset();
   }
 
   uint32_t read(void* data, uint32_t count) override { return file_.read(data, count); }
@@ -131,17 +154,16 @@ class ReplacementFile final : public OutputFile {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       if (kept) pending_.forget();
     }
-    if (!kept) {
-      pending_.remove();
-      return false;
-    }
-    return true;
+    if (!kept) pending_.remove();
+    hold_.reset();
+    return kept;
   }
 
   PendingFile& pending() { return pending_; }
 
  private:
   FileStream file_;
+  UniqueHandle hold_;
   std::wstring destination_;
   PendingFile pending_;
   bool finished_ = false;
@@ -171,6 +193,7 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
   std::wstring directory = directoryOf(destination);
   std::wstring name = destination.substr(directory.size());
   if (name.empty()) return nullptr;
+  removeAbandoned(directory);
   for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
     std::wstring temporary = temporaryName(directory, name);
     TerminationDeferred deferred;
@@ -180,7 +203,11 @@ std::unique_ptr<OutputFile> createReplacement(std::string_view path) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return nullptr;
     }
-    auto replacement = std::make_unique<ReplacementFile>(std::move(file), destination);
+    UniqueHandle hold(CreateFileW(temporary.c_str(), DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    auto replacement =
+        std::make_unique<ReplacementFile>(std::move(file), std::move(hold), destination);
     replacement->pending().note(std::move(temporary));
     return replacement;
   }

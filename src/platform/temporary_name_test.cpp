@@ -44,5 +44,35 @@ TEST(TemporaryNameTest, BesideTheDestinationWithADifferentSuffixEachTime) {
   }
 }
 
+// A later run removes only what a run made: every name made passes, and what merely looks like one
+// (a user's hidden backup, a made name with another destination or one letter changed) does not.
+TEST(TemporaryNameTest, TellsItsOwnNamesFromLookalikes) {
+  for (const char* name : {"OUT.WAV", "x", "MY LOOP.EWS"}) {
+    for (int i = 0; i < 100; ++i) {
+      NativePath made = temporaryName(NativePath(), native(name));
+      ASSERT_TRUE(isTemporaryName(made)) << std::string(made.begin(), made.end());
+    }
+  }
+  NativePath made = temporaryName(NativePath(), native("OUT.WAV"));
+  NativePath suffix = made.substr(made.size() - 8);
+  NativePath changed = made;
+  changed.back() = changed.back() == 'a' ? 'b' : 'a';
+  NativePath longest = temporaryName(NativePath(), native(std::string(300, 'n')));
+  const NativePath lookalikes[] = {
+      native(".song.wav.backup01"),     // a user's, of the very form
+      native(".OTHER.WAV.") + suffix,   // the suffix of another destination's
+      changed,                          // one letter changed
+      made.substr(1),                   // no leading "."
+      made.substr(0, made.size() - 1),  // a letter short
+      native("..") + suffix,            // no name at all
+      native(".OUT.WAV_") + suffix,     // no "." before the suffix
+      native(".") + native(std::string(201, 'n')) + native(".") + suffix,  // a name never kept
+  };
+  EXPECT_TRUE(isTemporaryName(longest));
+  for (const NativePath& entry : lookalikes) {
+    EXPECT_FALSE(isTemporaryName(entry)) << std::string(entry.begin(), entry.end());
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -8,25 +8,26 @@
 
 namespace platform {
 
-void cleanUp() {
-  removePendingFiles();
+void cleanUp(bool bySignal) {
+  removePendingFiles(bySignal);
   restoreTerminal();
 }
 
 void cleanUpAtExit() {
   TerminationDeferred deferred;
   flushConsole();
-  cleanUp();
+  cleanUp(false);
 }
 
 // std::exit runs the destructors of the globals, but not those of the objects on the stack: a
 // replacement file that the caller holds in a local would stay behind, so the pending files are
-// removed here first.
+// removed here first. The intermediate file is kept from here on, also from a signal that comes
+// while the program ends: the run has ended by its own failure, which leaves it for a look.
 void exitProgram(int status) {
   flushConsole();
   {
     TerminationDeferred deferred;
-    cleanUp();
+    cleanUp(false);
   }
   std::exit(status);
 }

@@ -32,6 +32,17 @@ class TerminationDeferred {
   TerminationDeferred& operator=(const TerminationDeferred&) = delete;
 };
 
+// Which early ends remove a noted file.
+enum class EarlyEnd {
+  // Every end before its owner kept or removed it: a signal (on Windows a console event),
+  // exitProgram, or std::exit. An unfinished replacement.
+  ANY,
+  // Only an end by a signal (on Windows a console event); any other end keeps it. The intermediate
+  // file, which a run that fails after the mix leaves for a look, but which a run cut short by the
+  // user must not leave.
+  SIGNAL,
+};
+
 // A temporary file that is removed when the program ends before the file has been kept or removed
 // by its owner. The notes form a list that the termination handler walks; it is changed only while
 // termination is deferred. On Windows the file is opened with FILE_SHARE_DELETE, so that it can be
@@ -43,11 +54,13 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
 
-  // Notes path. Call with termination deferred, right after the file was created.
-  void note(NativePath path);
+  // Notes path, to be removed by the ends that removedBy names. Call with termination deferred,
+  // together with the file's creation.
+  void note(NativePath path, EarlyEnd removedBy = EarlyEnd::ANY);
 
-  // Removes the file, unless an early end has already removed it, and forgets it.
-  void remove();
+  // Removes the file, unless an early end has already removed it, and forgets it. False when
+  // nothing was removed.
+  bool remove();
 
   // Forgets the file without removing it: it has been kept.
   void forget();
@@ -56,25 +69,32 @@ class PendingFile {
   const NativePath& path() const { return path_; }
 
  private:
-  friend void removePendingFiles();
+  friend void removePendingFiles(bool bySignal);
 
   NativePath path_;
   PendingFile* previous_ = nullptr;
   PendingFile* next_ = nullptr;
+  EarlyEnd removedBy_ = EarlyEnd::ANY;
   bool noted_ = false;
 };
 
-// Removes every noted file and forgets it. Async-signal-safe on POSIX; on Windows call it with
-// termination deferred.
-void removePendingFiles();
+// Removes the noted files that an end of this kind removes (bySignal: every one), and forgets them
+// all: the others are kept. Async-signal-safe on POSIX; on Windows call it with termination
+// deferred.
+void removePendingFiles(bool bySignal);
 
-// Deletes the file of that name, as well as the system lets it; errno may change. Async-signal-safe
-// on POSIX. Defined with each system's handlers.
-void deleteNativeFile(const NativePath& path);
+// The note of the intermediate file that createPlainFile() made (plain_file.h), removed by a
+// signal only; one for the run.
+PendingFile& plainFileNote();
 
-// What every way out undoes: removes the pending files and puts the terminal back.
-// Async-signal-safe on POSIX.
-void cleanUp();
+// Deletes the entry of that name, as well as the system lets it, and never what a link of that
+// name leads to; errno may change. False when nothing was deleted. Async-signal-safe on POSIX.
+// Defined with each system's handlers.
+bool deleteNativeFile(const NativePath& path);
+
+// What every way out undoes: removes the pending files that the end removes (bySignal: an end by a
+// signal or, on Windows, a console event) and puts the terminal back. Async-signal-safe on POSIX.
+void cleanUp(bool bySignal);
 
 // The cleanup of an end by std::exit or by returning from main, installed with std::atexit: the
 // console written out, then cleanUp(), with termination deferred.

@@ -27,7 +27,7 @@ sigset_t endingSignalSet() {
 // Undoes what the run left open, writes out the console, then ends the process with the signal's
 // default action, so that the parent sees the signal (a shell reports status 128 + its number).
 void onEndingSignal(int signal) {
-  cleanUp();
+  cleanUp(true);
   flushConsoleOnSignal();
   struct sigaction defaultAction = {};
   defaultAction.sa_handler = SIG_DFL;
@@ -54,7 +54,8 @@ void allowTermination() {
   sigprocmask(SIG_SETMASK, &maskBeforeDeferral, nullptr);
 }
 
-void deleteNativeFile(const NativePath& path) { ::unlink(path.c_str()); }
+// unlink takes the entry itself off its directory, a symbolic link as a link.
+bool deleteNativeFile(const NativePath& path) { return ::unlink(path.c_str()) == 0; }
 
 // A signal that the program was started with ignored stays ignored (nohup, a parent that ignores
 // SIGPIPE), as the program would otherwise behave.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/plain_file.h"
 #include "platform/replacement_file.h"
 #include "platform/termination.h"
 #include "support/forked_child.h"
@@ -89,6 +90,54 @@ TEST(TerminationTest, EveryWayOutLeavesNoTemporaryFile) {
       EXPECT_EQ(exitCode(status), c.code);
     }
     expectOnlyTheEarlierFile(dir);
+  }
+}
+
+// The intermediate file goes with a signal, whether it is being written or was written whole; any
+// other end leaves it for a look, and removePlainFile() removes it.
+TEST(TerminationTest, TheIntermediateFileGoesOnlyWithASignal) {
+  struct Case {
+    const char* what;
+    int signal;           // sent to the child, or 0
+    const char* command;  // else how the child ends itself
+    bool written;         // TEMP.TAP finished before the end
+    Names left;
+  };
+  const Case cases[] = {
+      {"SIGINT while it is written", SIGINT, "", false, {}},
+      {"SIGHUP once it is written", SIGHUP, "", true, {}},
+      {"exitProgram(1)", 0, "x", true, {"TEMP.TAP"}},
+      {"std::exit(0)", 0, "e", false, {"TEMP.TAP"}},
+      {"removed", 0, "r", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    Pipe ready;
+    Pipe command;
+    ForkedChild child([&] {
+      noCoreFiles();
+      std::unique_ptr<OutputFile> file = createPlainFile(dir.pathOf("TEMP.TAP"));
+      if (file == nullptr) return 90;
+      if (!file->write("TAPE", 4)) return 91;
+      if (c.written && !file->finish()) return 92;
+      writeBytes(ready.writeEnd(), "r");
+      std::string how = readBytes(command.readEnd(), 1);
+      if (how == "x") exitProgram(1);
+      if (how == "e") std::exit(0);
+      if (how == "r") return removePlainFile() ? 0 : 93;
+      return 94;  // a signal was to end it before this
+    });
+    ASSERT_EQ(readBytes(ready.readEnd(), 1), "r");
+    EXPECT_EQ(dir.entries(), Names{"TEMP.TAP"});
+    if (c.signal != 0) {
+      ::kill(child.pid(), c.signal);
+      EXPECT_EQ(endingSignal(child.wait()), c.signal);
+    } else {
+      writeBytes(command.writeEnd(), c.command);
+      EXPECT_EQ(exitCode(child.wait()), c.command[0] == 'x' ? 1 : 0);
+    }
+    EXPECT_EQ(dir.entries(), c.left);
   }
 }
 

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/own_entry_windows.h"
 #include "platform/termination.h"
 #include "platform/termination_internal.h"
+#include "platform/unique_handle_windows.h"
 
 namespace platform {
 namespace {
@@ -40,7 +42,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
       return FALSE;
   }
   deferTermination();
-  cleanUp();
+  cleanUp(true);
   flushConsole();
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
   return TRUE;  // not reached
@@ -51,7 +53,16 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 void deferTermination() { EnterCriticalSection(&terminationLock()); }
 void allowTermination() { LeaveCriticalSection(&terminationLock()); }
 
-void deleteNativeFile(const NativePath& path) { DeleteFileW(path.c_str()); }
+// Deleted through a handle of the entry itself: wine's DeleteFileW deletes what a host's symbolic
+// link of that name leads to, where Windows deletes the link. Where the system cannot tell, the
+// entry is taken to be what it always is, the program's own file.
+bool deleteNativeFile(const NativePath& path) {
+  UniqueHandle file(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.valid() || entryReached(file.get(), path) == EntryReached::ELSEWHERE) return false;
+  return deleteThrough(file.get());
+}
 
 // A process started with Ctrl-C ignored (a new process group, or a parent that ignores it) is not
 // given the event at all, so it stays ignored, as it would without the handler.

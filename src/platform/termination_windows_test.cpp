@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/plain_file.h"
 #include "platform/replacement_file.h"
 #include "platform/termination.h"
 #include "support/child_process_windows.h"
@@ -49,6 +50,21 @@ constexpr DWORD ENDED_BY_CTRL_C = 0xC000013A;
   endChild(92);
 }
 
+// A run that writes its intermediate file TEMP.TAP in the working directory, and then waits as
+// replaceAndWait does.
+[[noreturn]] void writeTapeAndWait() {
+  startKeyboard();
+  std::unique_ptr<OutputFile> file = createPlainFile("TEMP.TAP");
+  if (file == nullptr) endChild(90);
+  if (!file->write("TAPE", 4)) endChild(91);
+  print("  Working 5% < Press ESC to cancel >\r");
+  writePipe(test_support::childHandle(0), "r");
+  std::string how = readPipe(test_support::childHandle(1), 1);
+  if (how == "x") exitProgram(1);
+  Sleep(test_support::PATIENCE_MS);  // for the console's event
+  endChild(92);
+}
+
 // The test's own console, shared with the runs, and its input's mode.
 class ConsoleRunTest : public test_support::OwnConsoleTest {
  protected:
@@ -66,12 +82,13 @@ class ConsoleRunTest : public test_support::OwnConsoleTest {
     DWORD code = 0;
     std::string output;
   };
-  Ended runEndedBy(const TemporaryDirectory& dir, int event, const char* command) {
+  Ended runEndedBy(const TemporaryDirectory& dir, int event, const char* command,
+                   const char* role = "run") {
     test_support::ScopedWorkingDirectory inside(dir.path());
     PipeEnds output;
     PipeEnds ready;
     PipeEnds commands;
-    ChildProcess child({.role = "run",
+    ChildProcess child({.role = role,
                         .input = input_.get(),
                         .output = output.write.get(),
                         .handles = {ready.write.get(), commands.read.get()}});
@@ -82,7 +99,7 @@ class ConsoleRunTest : public test_support::OwnConsoleTest {
       ADD_FAILURE() << "the run did not get to the point";
       return ended;
     }
-    EXPECT_EQ(dir.entries().size(), 2u);  // the temporary file is there until the end
+    EXPECT_EQ(dir.entries().size(), 2u);  // the run's file is there until the end
     EXPECT_NE(mode(), before_) << "the run holds the console in key mode";
     if (event >= 0) {
       SetConsoleCtrlHandler(nullptr, TRUE);  // the test goes on
@@ -122,6 +139,32 @@ TEST_F(ConsoleRunTest, EveryWayOutLeavesNoTemporaryFile) {
     EXPECT_EQ(mode(), before_);
     EXPECT_EQ(dir.entries(), Names{"OUT.WAV"});
     EXPECT_EQ(dir.readFile("OUT.WAV"), "old sound");
+  }
+}
+
+// The intermediate file goes with the console's event, and stays after a failure.
+TEST_F(ConsoleRunTest, TheIntermediateFileGoesOnlyWithAnEvent) {
+  if (childRole() == "tape") writeTapeAndWait();
+  struct Case {
+    const char* what;
+    int event;
+    const char* command;
+    DWORD code;
+    Names left;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", CTRL_C_EVENT, "", ENDED_BY_CTRL_C, {"OUT.WAV"}},
+      {"exitProgram(1)", -1, "x", 1, {"OUT.WAV", "TEMP.TAP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryDirectory dir;
+    ASSERT_TRUE(dir.writeFile("OUT.WAV", "old sound"));
+    Ended ended = runEndedBy(dir, c.event, c.command, "tape");
+    ASSERT_TRUE(ended.sent);
+    EXPECT_EQ(ended.code, c.code);
+    EXPECT_EQ(mode(), before_);
+    EXPECT_EQ(dir.entries(), c.left);
   }
 }
 

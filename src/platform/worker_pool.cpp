@@ -1,6 +1,14 @@
 #include "platform/worker_pool.h"
 
+#include <algorithm>
+
 namespace platform {
+namespace {
+
+// Set on the workers: a worker never gives threads back, nor waits for itself.
+thread_local bool onWorker = false;
+
+}  // namespace
 
 WorkerPool::WorkerPool(uint32_t threads) : threads_(threads < 1 ? 1 : threads) {}
 
@@ -10,7 +18,7 @@ WorkerPool::~WorkerPool() {
     ending_ = true;
   }
   wake_.notify_all();
-  joinWorkers();
+  joinWorkers(0);
 }
 
 bool WorkerPool::begin(const Section& section) {
@@ -20,6 +28,7 @@ bool WorkerPool::begin(const Section& section) {
     workerCount_ = startWorkers(threads_ - 1);
   }
   if (workerCount_ == 0) return false;
+  inSection_.store(true, std::memory_order_relaxed);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     section_ = section;
@@ -28,6 +37,24 @@ bool WorkerPool::begin(const Section& section) {
     ++generation_;
   }
   wake_.notify_all();
+  return true;
+}
+
+// The workers that are not kept are woken to end; those that run keep their numbers, 1 up to
+// the new count less one, so that each still names a part of scratch cut for more threads.
+bool WorkerPool::giveBackThreads() {
+  if (threads_ <= 1 || onWorker || inSection_.load(std::memory_order_relaxed)) return false;
+  const uint32_t running = started_ ? workerCount_ + 1 : threads_;
+  threads_ = std::max<uint32_t>(1, std::min(threads_, running) / 2);
+  if (started_ && workerCount_ > threads_ - 1) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      keptWorkers_ = threads_ - 1;
+    }
+    wake_.notify_all();
+    joinWorkers(threads_ - 1);
+    workerCount_ = threads_ - 1;
+  }
   return true;
 }
 
@@ -43,16 +70,18 @@ void WorkerPool::finish() {
   takeTasks(section_, 0);
   std::unique_lock<std::mutex> lock(mutex_);
   finished_.wait(lock, [this] { return busyWorkers_ == 0; });
+  inSection_.store(false, std::memory_order_relaxed);
 }
 
 void WorkerPool::workerLoop(uint32_t thread) {
+  onWorker = true;
   uint64_t seen = 0;
   for (;;) {
     Section section;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return ending_ || generation_ != seen; });
-      if (ending_) return;
+      wake_.wait(lock, [&] { return ending_ || thread > keptWorkers_ || generation_ != seen; });
+      if (ending_ || thread > keptWorkers_) return;
       seen = generation_;
       section = section_;
     }

@@ -27,10 +27,17 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The threads that share a section, the caller among them, as asked: it does not change, so
-  // that work cut to its measure stays cut the same way. Where the system refuses some workers,
-  // the others (or the caller alone) take their tasks.
+  // The threads that share a section, the caller among them, as asked: it changes only where the
+  // pool gives threads back (giveBackThreads), between sections and only downwards, so that work
+  // cut to its measure before still has a part for every thread. Where the system refuses some
+  // workers, the others (or the caller alone) take their tasks.
   uint32_t threads() const { return threads_; }
+
+  // Gives back what half the threads cost: the workers beyond them end, and their stacks go back
+  // to the system, so that later sections share fewer threads, down to the caller alone. For a run
+  // that would otherwise be refused memory it needs (memory.h). Only on the calling thread between
+  // sections; false there when the caller is alone already, and anywhere else.
+  bool giveBackThreads();
 
   // Calls task(i, thread) for every i below taskCount, each once, spread over the threads; returns
   // when all have returned. thread, below threads(), names the thread that runs the task (0: the
@@ -67,20 +74,22 @@ class WorkerPool {
 
   // The system's side (worker_pool_posix.cpp): starts up to wanted workers, numbered from 1, that
   // run workerLoop() with every signal blocked; returns how many it started. joinWorkers waits for
-  // them to end.
+  // the workers numbered above kept, which are ending, and gives back what they had.
   uint32_t startWorkers(uint32_t wanted);
-  void joinWorkers();
+  void joinWorkers(uint32_t kept);
 
   uint32_t threads_;
   bool started_ = false;
   Threads* handles_ = nullptr;
   uint32_t workerCount_ = 0;
+  std::atomic<bool> inSection_{false};
 
   std::mutex mutex_;
-  std::condition_variable wake_;      // a new section, or the end
+  std::condition_variable wake_;      // a new section, fewer workers, or the end
   std::condition_variable finished_;  // the last worker left the section
   uint64_t generation_ = 0;           // sections begun
   bool ending_ = false;
+  uint32_t keptWorkers_ = UINT32_MAX;  // the workers numbered above it end
   Section section_{nullptr, nullptr, 0};
   uint32_t busyWorkers_ = 0;  // workers still in the current section
   std::atomic<uint32_t> nextTask_{0};

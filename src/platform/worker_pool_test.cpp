@@ -64,5 +64,36 @@ TEST(WorkerPoolTest, TasksOfOneSectionRunTogether) {
   EXPECT_EQ(met.load(), 2u);
 }
 
+// Threads given back, half at a time, between sections: every task still runs once, on threads
+// named below the new count; none is given back while a section runs, nor below one.
+TEST(WorkerPoolTest, GivesBackHalfItsThreadsBetweenSections) {
+  for (bool startedFirst : {true, false}) {
+    SCOPED_TRACE(startedFirst);
+    WorkerPool pool(8);
+    if (startedFirst) {
+      std::atomic<bool> givenInSection{false};
+      pool.run(16, [&](uint32_t, uint32_t) {
+        if (pool.giveBackThreads()) givenInSection = true;
+      });
+      EXPECT_FALSE(givenInSection.load());
+    }
+    EXPECT_EQ(pool.threads(), 8u);
+    for (uint32_t expected : {4u, 2u, 1u}) {
+      ASSERT_TRUE(pool.giveBackThreads());
+      EXPECT_EQ(pool.threads(), expected);
+      std::vector<std::atomic<uint32_t>> runs(1000);
+      std::atomic<bool> threadInRange{true};
+      pool.run(1000, [&](uint32_t i, uint32_t thread) {
+        runs[i].fetch_add(1);
+        if (thread >= expected) threadInRange = false;
+      });
+      EXPECT_TRUE(threadInRange.load());
+      for (const auto& count : runs) ASSERT_EQ(count.load(), 1u);
+    }
+    EXPECT_FALSE(pool.giveBackThreads());
+    EXPECT_EQ(pool.threads(), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -35,18 +35,25 @@ uint32_t WorkerPool::startWorkers(uint32_t wanted) {
     // _beginthreadex rather than CreateThread, so that the C runtime is set up for the thread.
     uintptr_t handle = _beginthreadex(nullptr, 0, entry, &handles_->starts.back(), 0, nullptr);
     // A refusal only makes the sections share fewer threads.
-    if (handle == 0) break;
+    if (handle == 0) {
+      handles_->starts.pop_back();
+      break;
+    }
     handles_->handles.push_back(reinterpret_cast<HANDLE>(handle));
   }
   return static_cast<uint32_t>(handles_->handles.size());
 }
 
-void WorkerPool::joinWorkers() {
+// The system gives a thread's stack back when the thread ends.
+void WorkerPool::joinWorkers(uint32_t kept) {
   if (handles_ == nullptr) return;
-  for (HANDLE handle : handles_->handles) {
-    WaitForSingleObject(handle, INFINITE);
-    CloseHandle(handle);
+  while (handles_->handles.size() > kept) {
+    WaitForSingleObject(handles_->handles.back(), INFINITE);
+    CloseHandle(handles_->handles.back());
+    handles_->handles.pop_back();
+    handles_->starts.pop_back();
   }
+  if (kept > 0) return;
   delete handles_;
   handles_ = nullptr;
 }

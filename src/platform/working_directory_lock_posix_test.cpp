@@ -81,6 +81,54 @@ TEST(WorkingDirectoryLockTest, SecondRunWaitsForTheFirst) {
   EXPECT_EQ(exitCode(second.wait()), 0);
   EXPECT_FALSE(heldByAnother(dir.path()));
   EXPECT_TRUE(dir.entries().empty());  // nothing left behind
+  // The second ended without letting go: its key in /tmp stays, and the next run takes it and
+  // removes it as it lets go.
+  const std::string key = test_support::turnKeyOf(dir.path());
+  EXPECT_EQ(::access(key.c_str(), F_OK), 0) << key;
+  ForkedChild third([&] {
+    if (::chdir(dir.path().c_str()) != 0 || !holdWorkingDirectory()) return 1;
+    releaseWorkingDirectory();
+    return 0;
+  });
+  EXPECT_EQ(exitCode(third.wait()), 0);
+  EXPECT_NE(::access(key.c_str(), F_OK), 0) << key;
+}
+
+// A run that cannot read the folder (mode 0733, another user's) holds its key alone, and still
+// waits for a run that can, which holds the folder and the key. Only root can be both users.
+TEST(WorkingDirectoryLockTest, ARunThatCannotReadTheFolderWaitsForOneThatCan) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the second as another user";
+  constexpr uid_t NOBODY = 65534;
+  TemporaryDirectory dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0733), 0);
+  Pipe log;
+  Pipe letFirstGo;
+  ForkedChild first([&] {
+    if (::chdir(dir.path().c_str()) != 0 || !holdWorkingDirectory()) return 1;
+    writeBytes(log.writeEnd(), "1");
+    readBytes(letFirstGo.readEnd(), 1);
+    writeBytes(log.writeEnd(), "r");
+    releaseWorkingDirectory();
+    return 0;
+  });
+  ASSERT_EQ(readBytes(log.readEnd(), 1), "1");
+  ForkedChild second([&] {
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) return 3;
+    if (::chdir(dir.path().c_str()) != 0) return 1;
+    if (::open(".", O_RDONLY | O_DIRECTORY) >= 0) return 4;  // it could read the folder after all
+    writeBytes(log.writeEnd(), "w");
+    if (!holdWorkingDirectory()) return 2;
+    writeBytes(log.writeEnd(), "2");
+    releaseWorkingDirectory();
+    return 0;
+  });
+  ASSERT_EQ(readBytes(log.readEnd(), 1), "w");
+  awaitQueuedForLock(second.pid(), log.readEnd());
+  writeBytes(letFirstGo.writeEnd(), "x");
+  EXPECT_EQ(readBytes(log.readEnd(), 2), "r2");
+  EXPECT_EQ(exitCode(first.wait()), 0);
+  EXPECT_EQ(exitCode(second.wait()), 0);
+  EXPECT_TRUE(dir.entries().empty());  // nothing left behind
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/own_entry_windows.h"
 #include "platform/unique_handle_windows.h"
 #include "platform/working_directory_lock.h"
 #include "platform/working_directory_lock_windows.h"
@@ -14,42 +15,43 @@ namespace {
 // ends, however it ends (the next run's wait then says it was abandoned, and it is its own).
 UniqueHandle heldMutex;
 
-// The full name of the directory that an open handle reaches, as the file system keeps it:
-// symbolic links and junctions followed, every part in the case it has on disk.
-std::wstring finalPath(HANDLE directory) {
-  DWORD needed = GetFinalPathNameByHandleW(directory, nullptr, 0, FILE_NAME_NORMALIZED);
-  if (needed == 0) return std::wstring();
-  std::wstring path(needed, L'\0');
-  DWORD length = GetFinalPathNameByHandleW(directory, path.data(), needed, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= needed) return std::wstring();
-  path.resize(length);
-  return path;
+// text in capitals, as the file systems compare names.
+std::wstring inCapitals(const std::wstring& text) {
+  std::wstring capitals(text.size(), L'\0');
+  int mapped = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(),
+                             static_cast<int>(text.size()), capitals.data(),
+                             static_cast<int>(capitals.size()), nullptr, nullptr, 0);
+  return mapped == static_cast<int>(text.size()) ? capitals : text;
 }
 
-// The current directory's full path in capitals, where the system cannot tell its final name
-// (wine cannot for a long one): a name in another case still gives the same key.
-std::wstring fullPathInCapitals() {
+std::wstring currentDirectory() {
   DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0) return std::wstring();
   std::wstring path(needed, L'\0');
   DWORD length = GetCurrentDirectoryW(needed, path.data());
   if (length == 0 || length >= needed) return std::wstring();
   path.resize(length);
-  std::wstring capitals(path.size(), L'\0');
-  int mapped = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, path.c_str(),
-                             static_cast<int>(path.size()), capitals.data(),
-                             static_cast<int>(capitals.size()), nullptr, nullptr, 0);
-  return mapped == static_cast<int>(path.size()) ? capitals : path;
+  return path;
 }
 
-// The directory as the key of its mutex.
-std::wstring directoryPath() {
+// The directory as the key of its mutex, in capitals: its full name as the file system keeps it
+// (links, junctions and short names on the way resolved) without the "\\?\" of that form; where
+// the directory cannot be opened (one that may only be added to, as wine finds a folder of mode
+// 0333) or the system cannot tell that name (wine cannot for a long one), the current directory's
+// full path, which is the same name for a directory reached by plain names. A directory that one
+// run can open and another cannot is so the same key for both.
+std::wstring directoryKey() {
   UniqueHandle directory(CreateFileW(L".", FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!directory.valid()) return std::wstring();
-  std::wstring path = finalPath(directory.get());
-  return path.empty() ? fullPathInCapitals() : path;
+  std::wstring path = directory.valid() ? finalPath(directory.get()) : std::wstring();
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    path = L"\\\\" + path.substr(8);
+  } else if (path.rfind(L"\\\\?\\", 0) == 0) {
+    path = path.substr(4);
+  }
+  if (path.empty()) path = currentDirectory();
+  return inCapitals(path);
 }
 
 // FNV-1a over the UTF-16 units, 64 bits of it from each of two starting points.
@@ -75,7 +77,7 @@ void appendHex(std::wstring* text, uint64_t value) {
 // that met in one would only take turns. It is in the global namespace, so that runs in other
 // sessions (a remote desktop, a service) find it too.
 std::wstring workingDirectoryMutexName() {
-  std::wstring path = directoryPath();
+  std::wstring path = directoryKey();
   if (path.empty()) return path;
   std::wstring name = L"Global\\LOOPMIX-";
   appendHex(&name, hashOf(path, 0xCBF29CE484222325u));

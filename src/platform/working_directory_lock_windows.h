@@ -8,8 +8,8 @@
 namespace platform {
 
 // The name of the mutex of the current directory, the same however the directory was reached (a
-// name in another case, a relative or a short name, a link or a junction on the way); empty when
-// the directory cannot be opened.
+// name in another case, a relative or a short name, a link or a junction on the way), also where
+// the directory cannot be opened; empty when not even the current directory's name can be had.
 std::wstring workingDirectoryMutexName();
 
 }  // namespace platform

@@ -11,9 +11,7 @@ void WaveSample::allocate(uint32_t count) {
   platform::releaseBlock(samples);
   samples = nullptr;
   sampleCount = 0;
-  void* block = platform::allocateZeroed(count, sizeof(int16_t));
-  if (block == nullptr) platform::refuseMemory();
-  samples = static_cast<int16_t*>(block);
+  samples = static_cast<int16_t*>(platform::allocateNeeded(count, sizeof(int16_t)));
   sampleCount = count;
   parameters.setAddress(PARAM_SAMPLE_START, 0);
   parameters.setAddress(PARAM_SAMPLE_END, count - 1);

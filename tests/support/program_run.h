@@ -188,6 +188,23 @@ bool stopChild(int pid);
 // Sends signal to the stopped child pid, then lets it go on (SIGCONT).
 void signalStopped(int pid, int signal);
 
+// Holding it still while it has a file open: where it stands within a stage that prints nothing
+// (writing its intermediate file, reading it back) shows only in the files it has open.
+enum class FileUse { NONE, READING, WRITING };
+
+// Whether the system lists each process's open files and how they are open (/proc/<pid>/fd and
+// fdinfo, on Linux).
+bool openFilesListed();
+
+// How the process pid has the file at path open (the same file, by its device and inode), as the
+// system lists it; NONE also where it does not list them.
+FileUse fileUse(int pid, const std::string& path);
+
+// Waits until condition holds, stops the run (stopChild) and looks again: a run that moved on
+// before it stopped is let go on (SIGCONT) and caught the next time. False when the run ended, or
+// PATIENCE_MS passed at one wait, first. On true the run is stopped where the condition holds.
+bool stopWhere(PipeRun& run, const std::function<bool()>& condition);
+
 // Whether a process waits for a lock on a file: what a test of runs that take turns needs to know
 // before it lets the first one go.
 //

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -433,6 +435,42 @@ bool stopChild(int pid) {
 void signalStopped(int pid, int signal) {
   ::kill(pid, signal);
   ::kill(pid, SIGCONT);
+}
+
+bool openFilesListed() { return std::ifstream("/proc/self/fdinfo/0").good(); }
+
+FileUse fileUse(int pid, const std::string& path) {
+  struct stat file;
+  if (::stat(path.c_str(), &file) != 0) return FileUse::NONE;
+  const std::string folder = "/proc/" + std::to_string(pid);
+  DIR* descriptors = ::opendir((folder + "/fd").c_str());
+  if (descriptors == nullptr) return FileUse::NONE;
+  FileUse use = FileUse::NONE;
+  while (dirent* entry = ::readdir(descriptors)) {
+    struct stat open;
+    if (entry->d_name[0] == '.' || ::stat((folder + "/fd/" + entry->d_name).c_str(), &open) != 0 ||
+        open.st_dev != file.st_dev || open.st_ino != file.st_ino) {
+      continue;
+    }
+    // "flags:" holds the descriptor's open flags in octal, the access mode in the lowest bits.
+    std::ifstream info(folder + "/fdinfo/" + entry->d_name);
+    for (std::string line; std::getline(info, line);) {
+      if (line.rfind("flags:", 0) != 0) continue;
+      unsigned long flags = std::strtoul(line.c_str() + 6, nullptr, 8);
+      use = (flags & O_ACCMODE) == O_RDONLY ? FileUse::READING : FileUse::WRITING;
+    }
+    if (use != FileUse::NONE) break;
+  }
+  ::closedir(descriptors);
+  return use;
+}
+
+bool stopWhere(PipeRun& run, const std::function<bool()>& condition) {
+  for (;;) {
+    if (!run.waitUntil(condition) || !stopChild(run.pid())) return false;
+    if (condition()) return true;
+    ::kill(run.pid(), SIGCONT);
+  }
 }
 
 bool lockWaitersListed() { return std::ifstream("/proc/locks").good(); }

@@ -75,6 +75,11 @@ class ScopedWorkingDirectory {
 std::vector<std::string> replacementFiles(const std::vector<std::string>& entries,
                                           const std::string& name);
 
+// The file through which runs in directory take turns with it on POSIX: named after the
+// directory's device and inode, in /tmp. A run removes it as it lets go; one ended outright leaves
+// it. Empty when the directory cannot be looked at.
+std::string turnKeyOf(const std::string& directory);
+
 // Sets (or removes) one environment variable of the test process for a scope, then puts back what
 // was there. For code under test that reads the environment in process, such as the clock;
 // a program run as a process gets its environment through ProgramRun instead.

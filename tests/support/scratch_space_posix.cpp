@@ -1,5 +1,7 @@
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "support/scratch_space.h"
@@ -16,6 +18,16 @@ void setVariable(const std::string& name, const std::optional<std::string>& valu
 }
 
 }  // namespace
+
+std::string turnKeyOf(const std::string& directory) {
+  struct stat info;
+  if (::stat(directory.c_str(), &info) != 0) return std::string();
+  char key[96];
+  std::snprintf(key, sizeof(key), "/tmp/loopmix-%llx-%llx.lock",
+                static_cast<unsigned long long>(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  return key;
+}
 
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {
