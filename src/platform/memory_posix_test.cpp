@@ -50,6 +50,9 @@ TEST(MemoryTest, FreeMemoryUnderAnAddressSpaceLimit) {
   test_support::ForkedChild child([&]() -> int {
     struct rlimit limit = {held + room, held + room};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return 10;
+    // An emulator (qemu-user) takes the call but keeps the limit off its own address space.
+    struct rlimit taken = {};
+    if (::getrlimit(RLIMIT_AS, &taken) != 0 || taken.rlim_cur != limit.rlim_cur) return 20;
     uint64_t free = freeMemoryBytes();
     if (free == 0 || free > held + room) return 11;
     if (LOOPMIX_PORTABLE_POSIX) return 0;
@@ -61,7 +64,10 @@ TEST(MemoryTest, FreeMemoryUnderAnAddressSpaceLimit) {
     releaseBlock(half);
     return 0;
   });
-  EXPECT_EQ(test_support::exitCode(child.wait()), 0)
+  const int code = test_support::exitCode(child.wait());
+  if (code == 20)
+    GTEST_SKIP() << "the limit on the address space does not hold here (an emulator?)";
+  EXPECT_EQ(code, 0)
       << "10: no limit set, 11: more than the limit, 12: not what the limit leaves, 13: a block "
          "beyond it had, 14: a block within it refused";
 }
