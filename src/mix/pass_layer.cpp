@@ -10,12 +10,15 @@
 LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
                               uint32_t size, const platform::Machine& machine) {
   if (literalPasses) return LayingSchedule::PASS_BY_PASS;
-  // Judged before the offsets are known: every pass at one offset makes the largest sums, and
-  // there are at most as many offsets as passes or cells.
-  WeightedOffset worst{0, passes};
-  ConvolutionShape shape = convolutionShape(&worst, 1, sampleCount, size);
-  AddMethod method =
-      cheapestMethod(shape, std::min(passes, size), sampleCount, size, machine.vectors);
+  // Judged before the offsets are known: every pass at one offset makes the largest sums, the
+  // offsets may lie anywhere on the cells, and there are at most as many as passes or cells.
+  KernelExtent worst;
+  worst.span = size;
+  worst.positive = passes;
+  worst.weightSquares = static_cast<double>(passes) * passes;
+  worst.entryCount = std::min(passes, size);
+  ConvolutionShape shape = convolutionShape(worst, sampleCount, size, machine);
+  AddMethod method = cheapestMethod(shape, worst.entryCount, sampleCount, size);
   return method == AddMethod::CONVOLUTION ? LayingSchedule::AT_ONCE : LayingSchedule::BATCHES;
 }
 
