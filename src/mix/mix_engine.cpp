@@ -76,7 +76,7 @@ bool mixSource(const MixSettings& settings, const WaveSample& source, MixBuffer&
   bool addNext = runPasses(settings, source, buffer);
   platform::print("\n");
   platform::print("  Normalizing gain\n");
-  normalizeGain(buffer);
+  normalizeGain(buffer, settings.machine);
   buffer.loopStart = findLoopStart(buffer);
   return addNext;
 }
