@@ -32,6 +32,10 @@ constexpr uint64_t EXACT_LAPS = 65536;
 // more than they work.
 constexpr uint64_t SHARED_VALUES_PER_THREAD = uint64_t{1} << 15;
 
+// What the threads lose to starting and ending a section together, in cell additions: some tens of
+// microseconds.
+constexpr uint64_t SECTION_COST = uint64_t{1} << 21;
+
 // Transforms for a block a task: at most this long, so that a task stays a few milliseconds.
 constexpr int LONGEST_APART_LOG = 20;
 
@@ -72,19 +76,13 @@ bool rangeWithin(const KernelExtent& kernel, int64_t least, int64_t most) {
 }
 
 // How the values are split: count digits of bits bits each, digit j being bits j * bits up of the
-// value (taken as a 64-bit integer); the last one keeps the value's sign and all bits above it when
-// signedTop, else every digit lies in 0..2^bits - 1 and together they give the value modulo 2^32
-// (a digit from bit 32 up adds nothing to a cell).
+// value's 32-bit word; the last one keeps the value's sign and all bits above it when signedTop,
+// else every digit lies in 0..2^bits - 1 and together they give the value modulo 2^32 (a digit
+// from bit 32 up would add nothing to a cell).
 struct DigitSplit {
   int count = 0;  // 0: the values cannot be split finely enough
   int bits = 0;
   bool signedTop = true;
-
-  int64_t digit(int64_t value, int j) const {
-    const int shift = j * bits;
-    if (j == count - 1 && signedTop) return value >> shift;
-    return (value >> shift) & ((int64_t{1} << bits) - 1);
-  }
 };
 
 // The fewest digits whose convolutions each stay in one prime's range, for values from least to
@@ -287,7 +285,15 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
     const uint64_t parallel =
         apart ? std::min(threads, blocks)
               : std::clamp<uint64_t>(length / SHARED_VALUES_PER_THREAD, 1, threads);
-    consider(shape, shape.cost / parallel);
+    // Each section that wakes the threads costs them a while together: a shared block takes about
+    // seven a digit (its window, two transforms of two passes, the product, its places).
+    uint64_t sections = groups;  // the kernels' transforms
+    if (threads > 1) {
+      sections += apart ? groups * blocks * perBlock / ADDITIONS_PER_UNIT /
+                              (platform::SECTION_WORK * threads)
+                        : groups * blocks * digits * 7;
+    }
+    consider(shape, shape.cost / parallel + sections * SECTION_COST);
   };
 
   int minLog = 0;
@@ -602,15 +608,32 @@ class Convolution {
     if (place < length) zeros(place, length - place);
   }
 
+  // Digit j of count values as residues. The digits below the top one are bits of the value's
+  // 32-bit word, below p as they are; the signed top one, shifted down at least a bit, lies
+  // within +-2^30 and needs p added where it is negative; a whole value (one digit) may need 2p,
+  // or p taken away. Plain loops on 32-bit words, which the compiler turns into vector code.
   template <typename Value>
   void putDigits(uint32_t* out, const Value* values, uint64_t count, int j) const {
     const DigitSplit split = split_;
+    const uint32_t shift = static_cast<uint32_t>(j * split.bits);
     if (split.count == 1) {
-      for (uint64_t i = 0; i < count; ++i) out[i] = residueOf(static_cast<int64_t>(values[i]));
-      return;
-    }
-    for (uint64_t i = 0; i < count; ++i) {
-      out[i] = residueOf(split.digit(static_cast<int64_t>(values[i]), j));
+      for (uint64_t i = 0; i < count; ++i) {
+        const int32_t v = values[i];
+        // Below zero: v + 2p, as a word 2^32 - 2p below v's own.
+        const uint32_t t =
+            static_cast<uint32_t>(v) - (static_cast<uint32_t>(v >> 31) & (0u - 2u * PRIME));
+        out[i] = t >= PRIME ? t - PRIME : t;
+      }
+    } else if (j < split.count - 1 || !split.signedTop) {
+      const uint32_t mask = (uint32_t{1} << split.bits) - 1;
+      for (uint64_t i = 0; i < count; ++i) {
+        out[i] = (static_cast<uint32_t>(static_cast<int32_t>(values[i])) >> shift) & mask;
+      }
+    } else {
+      for (uint64_t i = 0; i < count; ++i) {
+        const int32_t d = static_cast<int32_t>(values[i]) >> shift;
+        out[i] = static_cast<uint32_t>(d) + (static_cast<uint32_t>(d >> 31) & PRIME);
+      }
     }
   }
 
