@@ -69,7 +69,11 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
     } else if (pass % PASSES_PER_POLL == 1) {
       poll(settings);  // the percentages follow once the passes are laid in
     }
-    layer.lay(passOffset(buffer, settings.randomMixing, pass, settings.mixTimes), add);
+    if (settings.randomMixing) {
+      layer.layRandom(add);
+    } else {
+      layer.lay(evenOffset(pass, settings.mixTimes, buffer.size), add);
+    }
     if (settings.zeroCorrection) add = !add;
   }
   layer.finish();

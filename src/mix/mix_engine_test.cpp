@@ -28,6 +28,8 @@ TEST(MixScheduleTest, TheTransformWaitsForTheLastPassOnlyWhenItIsTheCheaperWay) 
   } cases[] = {
       {"the reference loop", true, 65535, 44100, 10240, LayingSchedule::PASS_BY_PASS},
       {"many passes on a short loop", false, 65535, 441000, 10240, LayingSchedule::AT_ONCE},
+      {"every word on a loop of half the source", false, 65535, 8192, 4096,
+       LayingSchedule::AT_ONCE},
       {"one pass is cheaper by runs", false, 1, 441000, 10240, LayingSchedule::BATCHES},
       // Offsets on every cell of a loop as short as the source: the lapped runs cost less than
       // the two digits' transforms.
@@ -94,6 +96,8 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       {"a transform of the four steps, long enough to share", 3000, 44100, 100000, false, true,
        true},
       {"many random passes", 20000, 1000, 1500, true, true, false},
+      // Laid in at once, random passes are counted by their word: every word, many on a cell.
+      {"every word of the generator, counted", 65535, 4096, 8192, true, true, true},
       // Cheaper by runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };

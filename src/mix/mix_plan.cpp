@@ -26,6 +26,14 @@ MixPlan::MixPlan(uint32_t expectedPasses)
 
 MixPlan::~MixPlan() { platform::releaseBlock(entries_); }
 
+void MixPlan::recordNet(uint32_t offset, int64_t weight) {
+  const uint32_t lastOffset = lastOffset_;
+  const bool anyRecorded = anyRecorded_;
+  record(offset, weight);
+  lastOffset_ = lastOffset;
+  anyRecorded_ = anyRecorded;
+}
+
 void MixPlan::record(uint32_t offset, int64_t weight) {
   if (count_ == capacity_) {
     // More passes than announced: twice the room, so that recording stays O(1) on average.

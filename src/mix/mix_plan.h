@@ -22,6 +22,16 @@ class MixPlan {
   void recordAdd(uint32_t offset) { record(offset, 1); }
   void recordSubtract(uint32_t offset) { record(offset, -1); }
 
+  // Passes already netted at one offset (weight of them, negative: subtracting), in rising order of
+  // offset with one entry each. The last pass's offset is not taken from them: set it with
+  // recordLastOffset.
+  void recordNet(uint32_t offset, int64_t weight);
+  // Where the last pass began; passes are then recorded (even where their weights net to nothing).
+  void recordLastOffset(uint32_t offset) {
+    anyRecorded_ = true;
+    lastOffset_ = offset;
+  }
+
   // Takes every offset modulo size, then merges the entries of one offset into one of their net
   // weight, drops those whose weight is 0 and sorts the rest by offset. The sum that the plan
   // stands for is unchanged.

@@ -6,6 +6,7 @@
 #include "convolve/exact_adder.h"
 #include "convolve/runs.h"
 #include "mix/apply_mix_plan.h"
+#include "mix/r250.h"
 
 LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
                               uint32_t size, const platform::Machine& machine) {
@@ -30,10 +31,32 @@ PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample&
       buffer_(buffer),
       progress_(progress),
       machine_(machine),
-      plan_(schedule == LayingSchedule::PASS_BY_PASS ? 1 : passes),
-      passWork_(std::min(source.sampleCount, buffer.size)) {}
+      passWork_(std::min(source.sampleCount, buffer.size)) {
+  // Passes laid in at once get their room with the first of them: random ones are counted by word
+  // (their plan is made once the words are known, with room for one entry a word left).
+  if (schedule == LayingSchedule::BATCHES) plan_.emplace(passes);
+}
+
+void PassLayer::layRandom(bool add) {
+  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0) {
+    tally_.emplace();
+    if (!tally_->obtained()) tally_.reset();
+  }
+  if (!tally_) {
+    lay(buffer_.randomStart(), add);
+    return;
+  }
+  ++recorded_;
+  lastWord_ = r250NextWord();
+  if (add) {
+    tally_->add(lastWord_);
+  } else {
+    tally_->subtract(lastWord_);
+  }
+}
 
 void PassLayer::lay(uint32_t offset, bool add) {
+  if (schedule_ != LayingSchedule::PASS_BY_PASS && !plan_) plan_.emplace(passes_);
   ++recorded_;
   if (schedule_ == LayingSchedule::PASS_BY_PASS) {
     buffer_.position = offset;
@@ -45,9 +68,9 @@ void PassLayer::lay(uint32_t offset, bool add) {
     return;
   }
   if (add) {
-    plan_.recordAdd(offset);
+    plan_->recordAdd(offset);
   } else {
-    plan_.recordSubtract(offset);
+    plan_->recordSubtract(offset);
   }
   pendingWork_ += passWork_;
   if (schedule_ == LayingSchedule::BATCHES && pendingWork_ >= BATCH_WORK) applyRecorded();
@@ -72,8 +95,15 @@ void PassLayer::applyRecorded() {
     const PassLayer& layer_;
   };
   PassesLaid passesLaid(*this);
-  applyMixPlan(plan_, source_, buffer_, machine_, AddMethod::CHEAPEST, &passesLaid);
-  plan_.clear();
+  if (tally_ && recorded_ > laid_) {
+    plan_.emplace(std::max<uint32_t>(tally_->wordsLeft(), 1));
+    tally_->recordInto(*plan_, buffer_);
+    plan_->recordLastOffset(buffer_.startOfWord(lastWord_));
+  }
+  if (plan_) {
+    applyMixPlan(*plan_, source_, buffer_, machine_, AddMethod::CHEAPEST, &passesLaid);
+    plan_->clear();
+  }
   pendingWork_ = 0;
   laid_ = recorded_;
   reachCheckpoint(progress_, laid_, passes_);
