@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "convolve/convolution_blocks.h"
 #include "convolve/number_theoretic_transform.h"
 #include "convolve/pieces.h"
 #include "convolve/source_fold.h"
@@ -18,36 +19,14 @@ using platform::Machine;
 using platform::Sections;
 
 const PrimeField& FIELD = FIRST_TRANSFORM_FIELD;
-constexpr uint32_t PRIME = FIRST_TRANSFORM_FIELD.prime();
-// A residue r stands for the integer in -(p-1)/2..(p-1)/2 that it is congruent to.
-constexpr uint64_t LIMIT = (PRIME - 1u) / 2u;
-
-// The transform may use this many times the cells' own memory.
-constexpr uint64_t SCRATCH_PER_CELL_BYTES = 8 * sizeof(uint32_t);
-
-// Laps of the source whose sum of 16-bit samples a signed 32-bit word holds exactly.
-constexpr uint64_t EXACT_LAPS = 65536;
-
-// Shared transforms shorter than this many values a thread keep the threads waiting on each other
-// more than they work.
-constexpr uint64_t SHARED_VALUES_PER_THREAD = uint64_t{1} << 15;
-
-// What the threads lose to starting and ending a section together, in cell additions: some tens of
-// microseconds.
-constexpr uint64_t SECTION_COST = uint64_t{1} << 21;
-
-// Transforms for a block a task: at most this long, so that a task stays a few milliseconds.
-constexpr int LONGEST_APART_LOG = 20;
+constexpr uint32_t PRIME = CONVOLUTION_PRIME;
+constexpr uint64_t LIMIT = CONVOLUTION_LIMIT;
 
 // Units of work (machine.h) a place of a block costs: its digit put in the window, its product
 // with the kernel's transform, and its sum added into a cell.
 constexpr uint64_t GATHER_UNITS = 1;
 constexpr uint64_t MULTIPLY_UNITS = 4;
 constexpr uint64_t ADD_UNITS = 1;
-
-int64_t wrappedWeight(int64_t weight) {
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(weight)));
-}
 
 // The residue of v, for v from -2^31 to 2^31 - 1: p is above 2^30, so two steps at the most.
 uint32_t residueOf(int64_t v) {
@@ -58,287 +37,12 @@ uint32_t residueOf(int64_t v) {
   return static_cast<uint32_t>(v);
 }
 
-// Whether a * b + c * d stays within limit, without overflowing.
-bool sumWithin(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t limit) {
-  if (a != 0 && b > limit / a) return false;
-  if (c != 0 && d > limit / c) return false;
-  return a * b <= limit - c * d;
-}
-
-// Whether every sum of the weights times values from least to most (least at most 0, most at
-// least 0) lies within one prime's range: the largest takes the positive weights at the most and
-// the negative ones at the least, the smallest the other way round.
-bool rangeWithin(const KernelExtent& kernel, int64_t least, int64_t most) {
-  uint64_t up = static_cast<uint64_t>(std::max<int64_t>(most, 0));
-  uint64_t down = static_cast<uint64_t>(-std::min<int64_t>(least, 0));
-  return sumWithin(kernel.positive, up, kernel.negative, down, LIMIT) &&
-         sumWithin(kernel.negative, up, kernel.positive, down, LIMIT);
-}
-
-// How the values are split: count digits of bits bits each, digit j being bits j * bits up of the
-// value's 32-bit word; the last one keeps the value's sign and all bits above it when signedTop,
-// else every digit lies in 0..2^bits - 1 and together they give the value modulo 2^32 (a digit
-// from bit 32 up would add nothing to a cell).
-struct DigitSplit {
-  int count = 0;  // 0: the values cannot be split finely enough
-  int bits = 0;
-  bool signedTop = true;
-};
-
-// The fewest digits whose convolutions each stay in one prime's range, for values from least to
-// most.
-DigitSplit digitSplit(const KernelExtent& kernel, int64_t least, int64_t most) {
-  if (rangeWithin(kernel, least, most)) return DigitSplit{1, 0, true};
-  int bits = 0;
-  while (bits < 31 && rangeWithin(kernel, 0, (int64_t{1} << (bits + 1)) - 1)) ++bits;
-  if (bits == 0) return DigitSplit{};
-  for (int count = 2;; ++count) {
-    const int shift = (count - 1) * bits;
-    if (shift >= 32) return DigitSplit{count - 1, bits, false};
-    if (rangeWithin(kernel, least >> shift, most >> shift)) return DigitSplit{count, bits, true};
-  }
-}
-
-// The values' extremes that a source of sampleCount samples could give on size cells.
-void worstExtremes(uint32_t sampleCount, uint32_t size, int64_t* least, int64_t* most) {
-  const uint64_t laps = sampleCount > size ? (uint64_t{sampleCount} - 1) / size + 1 : 1;
-  if (laps > EXACT_LAPS) {
-    // The fold wraps modulo 2^32: any signed 32-bit word.
-    *least = INT32_MIN;
-    *most = INT32_MAX;
-  } else {
-    *least = -32768 * static_cast<int64_t>(laps);
-    *most = 32767 * static_cast<int64_t>(laps);
-  }
-}
-
-enum class BlockKind {
-  WHOLE,  // the whole circle in one transform of its own length
-  LINE,   // the whole line in one transform
-  SAVED,  // windows of the transform's length, each giving its last places (overlap-save)
-};
-
-// The blocks of a group of the kernel: its places of y in blocks of blockOutputs, cut where they
-// pass size so that a block's places go to cells of their own.
-struct Layout {
-  int log = 0;
-  uint64_t length = 0;
-  ConvolutionMode mode = ConvolutionMode::CIRCLE;
-  BlockKind kind = BlockKind::SAVED;
-  uint32_t span = 0;          // of the group's kernel
-  uint64_t outputs = 0;       // places of y
-  uint64_t blockOutputs = 0;  // of a block
-  uint64_t size = 0;
-
-  uint64_t lapOutputs(int lap) const {
-    uint64_t first = std::min(outputs, size);
-    return lap == 0 ? first : outputs - first;
-  }
-  uint64_t lapBlocks(int lap) const {
-    uint64_t places = lapOutputs(lap);
-    return places == 0 ? 0 : (places - 1) / blockOutputs + 1;
-  }
-  uint64_t blocks() const { return kind == BlockKind::SAVED ? lapBlocks(0) + lapBlocks(1) : 1; }
-
-  // Block b of lap's blocks: the window's first place and the places of y it gives.
-  struct Block {
-    int64_t windowStart;
-    uint64_t first;
-    uint64_t end;
-  };
-  Block block(int lap, uint64_t b) const {
-    if (kind != BlockKind::SAVED) return Block{0, 0, outputs};
-    uint64_t lapStart = lap == 0 ? 0 : size;
-    uint64_t first = lapStart + b * blockOutputs;
-    uint64_t end = std::min(lapStart + lapOutputs(lap), first + blockOutputs);
-    return Block{static_cast<int64_t>(first) - (span - 1), first, end};
-  }
-};
-
-// The layout of a group of span for values of count places over size cells with transforms of
-// 2^log, or one of length 0 where they cannot be had.
-Layout layoutFor(ConvolutionMode mode, int log, uint32_t span, uint32_t count, uint32_t size) {
-  Layout layout;
-  layout.log = log;
-  layout.length = uint64_t{1} << log;
-  layout.mode = mode;
-  layout.span = span;
-  layout.size = size;
-  layout.outputs = mode == ConvolutionMode::CIRCLE ? size : uint64_t{span} + count - 1;
-  if (mode == ConvolutionMode::CIRCLE && layout.length == size) {
-    layout.kind = BlockKind::WHOLE;
-    layout.blockOutputs = size;
-  } else if (mode == ConvolutionMode::LINE && layout.length >= layout.outputs) {
-    layout.kind = BlockKind::LINE;
-    layout.blockOutputs = layout.outputs;
-  } else if (layout.length >= span) {
-    layout.kind = BlockKind::SAVED;
-    layout.blockOutputs = layout.length - span + 1;
-  } else {
-    layout.length = 0;
-  }
-  return layout;
-}
-
-// What a shape costs to run, in cell additions: each transform's stages, the windows and the
-// products, the fold, and the memory brought in.
-uint64_t transformCost(int log, bool avx2) {
-  // Measured on x86-64: a value through one stage of the AVX2 transforms costs about 1.5 cell
-  // additions of the runs' vector loops, of the portable ones about 8.
-  return (uint64_t{1} << log) * static_cast<uint64_t>(log) * (avx2 ? 3 : 16) / 2;
-}
-
-bool avx2Transforms(const Machine& machine) {
-  return machine.vectors.avx2 && avx2TransformKernels() != nullptr;
-}
-
 // A group of the kernel: its places start..start + span - 1 (offsets less the kernel's first,
 // around the circle).
 struct Group {
   uint32_t start;
   uint32_t span;  // 0: no entry falls in it
 };
-
-}  // namespace
-
-KernelExtent kernelExtent(const WeightedOffset* entries, uint32_t entryCount, uint32_t size) {
-  KernelExtent kernel;
-  kernel.entryCount = entryCount;
-  if (entryCount == 0) return kernel;
-  uint32_t least = entries[0].offset;
-  uint32_t most = entries[0].offset;
-  bool rising = true;
-  for (uint32_t e = 0; e < entryCount; ++e) {
-    least = std::min(least, entries[e].offset);
-    most = std::max(most, entries[e].offset);
-    if (e > 0 && entries[e].offset < entries[e - 1].offset) rising = false;
-    int64_t w = wrappedWeight(entries[e].weight);
-    if (w > 0) kernel.positive += static_cast<uint64_t>(w);
-    if (w < 0) kernel.negative += static_cast<uint64_t>(-w);
-    kernel.weightSquares += static_cast<double>(w) * static_cast<double>(w);
-  }
-  kernel.first = least;
-  kernel.span = most - least + 1;
-  if (!rising) return kernel;
-  // Offsets in order (as merged plans hold them): the kernel starts past the widest gap between
-  // two of them around the circle, so that a window of offsets across the end stays short.
-  uint64_t widest = uint64_t{least} + size - most;  // from the last round to the first
-  for (uint32_t e = 1; e < entryCount; ++e) {
-    const uint64_t gap = entries[e].offset - entries[e - 1].offset;
-    if (gap > widest) {
-      widest = gap;
-      kernel.first = entries[e].offset;
-      kernel.span = static_cast<uint32_t>(size - gap + 1);
-    }
-  }
-  return kernel;
-}
-
-namespace {
-
-// Calls consider(shape, wall) for every shape that a convolution of the job could take: each mode,
-// each transform length up to 2^maxLog, the blocks apart or each transform shared, and a kernel
-// longer than half the longest transform in groups; wall is the shape's cost over the threads it
-// keeps busy.
-template <typename Consider>
-void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
-                  const Machine& machine, int maxLog, const Consider& consider) {
-  if (kernel.entryCount == 0 || sampleCount == 0 || size == 0) return;
-  int64_t least = 0;
-  int64_t most = 0;
-  worstExtremes(sampleCount, size, &least, &most);
-  const DigitSplit split = digitSplit(kernel, least, most);
-  if (split.count == 0) return;
-
-  const bool folded = sampleCount > size;
-  const uint32_t count = folded ? size : sampleCount;
-  const uint64_t threads = machine.threads();
-  const bool avx2 = avx2Transforms(machine);
-  const uint64_t digits = static_cast<uint64_t>(split.count);
-  const uint64_t allowance = SCRATCH_PER_CELL_BYTES * size;
-
-  auto shapeOf = [&](ConvolutionMode mode, int log, uint32_t groups, uint32_t groupSpan,
-                     bool apart) {
-    const Layout layout = layoutFor(mode, log, groupSpan, count, size);
-    if (layout.length == 0) return;
-    if (apart && (layout.kind != BlockKind::SAVED || log > LONGEST_APART_LOG)) return;
-    const uint64_t blocks = layout.blocks();
-    const uint64_t length = layout.length;
-    const uint64_t scratch =
-        (folded ? uint64_t{size} * 4 : 0) + length * 4 * (1 + (apart ? threads : 1));
-    if (scratch > allowance) return;
-    const uint64_t transform = transformCost(log, avx2);
-    const uint64_t perBlock = digits * (2 * transform + 3 * length);
-    const uint64_t perGroup = transform + length + blocks * perBlock;
-    ConvolutionShape shape;
-    shape.possible = true;
-    shape.log = log;
-    shape.digits = split.count;
-    shape.mode = mode;
-    shape.blocksApart = apart;
-    shape.groups = groups;
-    shape.groupSpan = groupSpan;
-    shape.blocks = blocks;
-    shape.scratchBytes = scratch;
-    shape.cost = groups * perGroup + kernel.entryCount + (folded ? 2 * uint64_t{sampleCount} : 0) +
-                 count + scratch * platform::FRESH_UNITS_PER_BYTE * ADDITIONS_PER_UNIT / 2;
-    const uint64_t parallel =
-        apart ? std::min(threads, blocks)
-              : std::clamp<uint64_t>(length / SHARED_VALUES_PER_THREAD, 1, threads);
-    // Each section that wakes the threads costs them a while together: a shared block takes about
-    // seven a digit (its window, two transforms of two passes, the product, its places).
-    uint64_t sections = groups;  // the kernels' transforms
-    if (threads > 1) {
-      sections += apart ? groups * blocks * perBlock / ADDITIONS_PER_UNIT /
-                              (platform::SECTION_WORK * threads)
-                        : groups * blocks * digits * 7;
-    }
-    consider(shape, shape.cost / parallel + sections * SECTION_COST);
-  };
-
-  int minLog = 0;
-  while ((uint64_t{1} << minLog) < kernel.span) ++minLog;
-  std::vector<ConvolutionMode> modes;
-  if (folded || uint64_t{kernel.span} + count - 1 > size) modes.push_back(ConvolutionMode::CIRCLE);
-  if (!folded) modes.push_back(ConvolutionMode::LINE);
-  for (ConvolutionMode mode : modes) {
-    for (int log = minLog; log <= maxLog; ++log) {
-      for (bool apart : {false, true}) shapeOf(mode, log, 1, kernel.span, apart);
-    }
-    // A kernel too long for the longest transform, or nearly as long, in groups of half its length.
-    const uint32_t half = uint32_t{1} << std::max(maxLog - 1, 0);
-    if (kernel.span > half) {
-      const uint32_t groups = (kernel.span - 1) / half + 1;
-      for (bool apart : {false, true}) shapeOf(mode, maxLog, groups, half, apart);
-    }
-  }
-}
-
-}  // namespace
-
-ConvolutionShape convolutionShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
-                                  const platform::Machine& machine, int maxLog) {
-  ConvolutionShape best;
-  uint64_t bestWall = UINT64_MAX;
-  forEachShape(kernel, sampleCount, size, machine, maxLog,
-               [&](const ConvolutionShape& shape, uint64_t wall) {
-                 if (wall >= bestWall) return;
-                 bestWall = wall;
-                 best = shape;
-               });
-  return best;
-}
-
-std::vector<ConvolutionShape> everyConvolutionShape(const KernelExtent& kernel,
-                                                    uint32_t sampleCount, uint32_t size,
-                                                    const platform::Machine& machine, int maxLog) {
-  std::vector<ConvolutionShape> shapes;
-  forEachShape(kernel, sampleCount, size, machine, maxLog,
-               [&](const ConvolutionShape& shape, uint64_t) { shapes.push_back(shape); });
-  return shapes;
-}
-
-namespace {
 
 // Work done and to do, in units (machine.h), reported to the checkpoint as it goes.
 class WorkProgress {
@@ -468,12 +172,12 @@ class Convolution {
   }
 
  private:
-  Layout layoutOf(const Group& group) const {
-    return layoutFor(shape_.mode, shape_.log, group.span, count_, sum_.size);
+  BlockLayout layoutOf(const Group& group) const {
+    return blockLayout(shape_.mode, shape_.log, group.span, count_, sum_.size);
   }
 
   uint64_t transformUnits() const { return length_ * static_cast<uint64_t>(shape_.log + 2); }
-  uint64_t digitUnits(const Layout& layout) const {
+  uint64_t digitUnits(const BlockLayout& layout) const {
     return 2 * transformUnits() + (GATHER_UNITS + MULTIPLY_UNITS) * length_ +
            ADD_UNITS * layout.blockOutputs;
   }
@@ -491,7 +195,7 @@ class Convolution {
                      foldUnits() + statisticsUnits();
     for (const Group& group : groups_) {
       if (group.span == 0) continue;
-      const Layout layout = layoutOf(group);
+      const BlockLayout layout = layoutOf(group);
       units += transformUnits() + length_ + sum_.entryCount;
       units += layout.blocks() * static_cast<uint64_t>(digits) * digitUnits(layout);
     }
@@ -665,8 +369,8 @@ class Convolution {
 
   // y's places first..end of block (digit j's share) into the cells, from the transform's places
   // i = t - windowStart.
-  void addPlaces(const uint32_t* values, const Layout::Block& block, uint64_t first, uint64_t end,
-                 int j, uint32_t base) const {
+  void addPlaces(const uint32_t* values, const BlockLayout::Block& block, uint64_t first,
+                 uint64_t end, int j, uint32_t base) const {
     const uint32_t shift = static_cast<uint32_t>(j * split_.bits);
     const uint64_t size = sum_.size;
     uint32_t* cells = sum_.cells;
@@ -688,7 +392,7 @@ class Convolution {
 
   // Every block of the group, digit by digit, into the cells.
   void addGroup(const Group& group, WorkProgress& progress) {
-    const Layout layout = layoutOf(group);
+    const BlockLayout layout = layoutOf(group);
     const uint64_t digitWork = digitUnits(layout);
     const int digits = split_.count;
     for (int lap = 0; lap < 2; ++lap) {
@@ -704,7 +408,7 @@ class Convolution {
             sections, machine_,
             [&](uint32_t b, uint32_t thread) {
               uint32_t* values = work_.data() + uint64_t{thread} * length_;
-              const Layout::Block block = layout.block(lap, b);
+              const BlockLayout::Block block = layout.block(lap, b);
               for (int j = 0; j < digits; ++j) {
                 gather(values, block.windowStart, 0, length_, j);
                 plan_.forwardAlone(values, thread);
@@ -717,7 +421,7 @@ class Convolution {
         continue;
       }
       for (uint64_t b = 0; b < blocks; ++b) {
-        const Layout::Block block = layout.block(lap, b);
+        const BlockLayout::Block block = layout.block(lap, b);
         for (int j = 0; j < digits; ++j) addBlockShared(layout, block, j, baseOf(group), progress);
       }
     }
@@ -725,8 +429,8 @@ class Convolution {
 
   // One digit of one block with each step shared out over the threads. The places are counted as
   // the block's share of them, blockOutputs.
-  void addBlockShared(const Layout& layout, const Layout::Block& block, int j, uint32_t base,
-                      WorkProgress& progress) {
+  void addBlockShared(const BlockLayout& layout, const BlockLayout::Block& block, int j,
+                      uint32_t base, WorkProgress& progress) {
     uint32_t* values = work_.data();
     const Sections pieces(piecesOf(length_), (GATHER_UNITS + MULTIPLY_UNITS) * PIECE, machine_);
     const uint64_t pieceLength = std::min<uint64_t>(PIECE, length_);
