@@ -119,10 +119,13 @@ class Convolution {
         folded_(sum.sampleCount > sum.size),
         count_(folded_ ? sum.size : sum.sampleCount),
         length_(uint64_t{1} << shape.log),
-        workers_(shape.blocksApart ? machine.threads() : 1),
-        fold_(folded_ ? sum.size : 0),
+        workers_(shape.blocksApart ? std::clamp<uint64_t>(shape.blocks, 1, machine.threads()) : 1),
+        foldsWindows_(folded_ && shape.foldsWindows),
+        laps_(folded_ ? (uint64_t{sum.sampleCount} - 1) / sum.size + 1 : 1),
+        fold_(folded_ && !foldsWindows_ ? sum.size : 0),
         kernel_(length_),
         work_(length_ * workers_),
+        windows_(foldsWindows_ ? length_ * workers_ : 0),
         plan_(shape.log, FIELD, machine),
         scale_(FIELD.toMontgomery(
             FIELD.toMontgomery(FIELD.power(static_cast<uint32_t>(length_ % PRIME), PRIME - 2u)))) {
@@ -143,8 +146,9 @@ class Convolution {
   }
 
   bool obtained() const {
-    return (!folded_ || fold_.obtained()) && kernel_.obtained() && work_.obtained() &&
-           plan_.obtained() && split_.count > 0;
+    return (!folded_ || foldsWindows_ || fold_.obtained()) && kernel_.obtained() &&
+           work_.obtained() && (!foldsWindows_ || windows_.obtained()) && plan_.obtained() &&
+           split_.count > 0;
   }
 
   // An entry's place in the kernel: its offset less the kernel's first, around the circle.
@@ -161,6 +165,7 @@ class Convolution {
     WorkProgress progress(checkpoint, totalUnits(split_.count));
     bringIn(kernel_.data(), length_, progress);
     bringIn(work_.data(), length_ * workers_, progress);
+    if (foldsWindows_) bringIn(windows_.data(), length_ * workers_, progress);
     prepareValues(progress);
     progress.setTotal(totalUnits(split_.count));
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -183,21 +188,29 @@ class Convolution {
   }
   // The fold, with its memory, which comes in as it is written.
   uint64_t foldUnits() const {
-    if (!folded_) return 0;
+    if (!folded_ || foldsWindows_) return 0;
     return uint64_t{sum_.sampleCount} / ADDITIONS_PER_UNIT +
            uint64_t{sum_.size} * sizeof(uint32_t) * platform::FRESH_UNITS_PER_BYTE + 1;
   }
   // The values' extremes and squares, where they may allow fewer digits.
-  uint64_t statisticsUnits() const { return worstDigits_ > 1 ? count_ / ADDITIONS_PER_UNIT : 0; }
+  uint64_t statisticsUnits() const {
+    return worstDigits_ > 1 && !foldsWindows_ ? count_ / ADDITIONS_PER_UNIT : 0;
+  }
+  // A window folded from the source's laps, once a block.
+  uint64_t windowUnits() const {
+    return foldsWindows_ ? length_ * laps_ / ADDITIONS_PER_UNIT + length_ : 0;
+  }
 
   uint64_t totalUnits(int digits) const {
-    uint64_t units = length_ * (1 + workers_) * sizeof(uint32_t) * platform::FRESH_UNITS_PER_BYTE +
+    uint64_t units = length_ * (1 + workers_ * (foldsWindows_ ? 2 : 1)) * sizeof(uint32_t) *
+                         platform::FRESH_UNITS_PER_BYTE +
                      foldUnits() + statisticsUnits();
     for (const Group& group : groups_) {
       if (group.span == 0) continue;
       const BlockLayout layout = layoutOf(group);
       units += transformUnits() + length_ + sum_.entryCount;
-      units += layout.blocks() * static_cast<uint64_t>(digits) * digitUnits(layout);
+      units +=
+          layout.blocks() * (static_cast<uint64_t>(digits) * digitUnits(layout) + windowUnits());
     }
     return units;
   }
@@ -211,6 +224,7 @@ class Convolution {
   // The fold, where the source is longer than the cells, and the values' extremes and squares,
   // from which the digits are chosen.
   void prepareValues(WorkProgress& progress) {
+    if (foldsWindows_) return;  // neither a fold nor its statistics: the digits stay as planned
     if (folded_) {
       const SourceFold fold(sum_, machine_);
       WorkProgress::Part part(progress, foldUnits());
@@ -341,8 +355,35 @@ class Convolution {
     }
   }
 
-  // Places first..end of the window from start on, as residues of digit j, into out.
-  void gather(uint32_t* out, int64_t start, uint64_t first, uint64_t end, int j) const {
+  // Places first..end of the window from start on, folded from the source's laps, into window.
+  void foldWindow(int32_t* window, int64_t start, uint64_t first, uint64_t end) const {
+    const uint64_t size = sum_.size;
+    const uint64_t sampleCount = sum_.sampleCount;
+    forEachRun(
+        start + static_cast<int64_t>(first), end - first,
+        [&](uint64_t place, uint64_t at, uint64_t count) {
+          // Sums modulo 2^32, as the fold's.
+          uint32_t* w = reinterpret_cast<uint32_t*>(window + first + place);
+          std::fill(w, w + count, 0u);
+          for (uint64_t lap = at; lap < sampleCount; lap += size) {
+            const int16_t* samples = sum_.samples + lap;
+            const uint64_t n = std::min(count, sampleCount - lap);
+            for (uint64_t i = 0; i < n; ++i) w[i] += static_cast<uint32_t>(int32_t{samples[i]});
+          }
+        },
+        [&](uint64_t place, uint64_t count) {
+          std::fill(window + first + place, window + first + place + count, 0);
+        });
+  }
+
+  // Places first..end of the window from start on, as residues of digit j, into out; where the
+  // windows are folded, from the block's window folded already.
+  void gather(uint32_t* out, const int32_t* window, int64_t start, uint64_t first, uint64_t end,
+              int j) const {
+    if (foldsWindows_) {
+      putDigits(out + first, window + first, end - first, j);
+      return;
+    }
     const int32_t* fold = reinterpret_cast<const int32_t*>(fold_.data());
     forEachRun(
         start + static_cast<int64_t>(first), end - first,
@@ -400,31 +441,56 @@ class Convolution {
           layout.kind == BlockKind::SAVED ? layout.lapBlocks(lap) : (lap == 0 ? 1 : 0);
       if (blocks == 0) continue;
       if (shape_.blocksApart) {
-        // A block a task: each block's places lie in one lap, and the blocks of one lap go to
-        // cells of their own.
-        const Sections sections(static_cast<uint32_t>(blocks),
-                                static_cast<uint64_t>(digits) * digitWork, machine_);
-        runCounted(
-            sections, machine_,
-            [&](uint32_t b, uint32_t thread) {
-              uint32_t* values = work_.data() + uint64_t{thread} * length_;
-              const BlockLayout::Block block = layout.block(lap, b);
-              for (int j = 0; j < digits; ++j) {
-                gather(values, block.windowStart, 0, length_, j);
-                plan_.forwardAlone(values, thread);
-                multiply(values, 0, length_);
-                plan_.inverseAlone(values, thread);
-                addPlaces(values, block, block.first, block.end, j, baseOf(group));
-              }
-            },
-            static_cast<uint64_t>(digits) * digitWork, progress);
+        // A block a task, each with values of its own, a section of them at a time: each block's
+        // places lie in one lap, and the blocks of one lap go to cells of their own.
+        const uint64_t blockWork = static_cast<uint64_t>(digits) * digitWork + windowUnits();
+        for (uint64_t first = 0; first < blocks; first += workers_) {
+          const uint32_t count = static_cast<uint32_t>(std::min(workers_, blocks - first));
+          auto task = [&](uint32_t i, uint32_t thread) {
+            uint32_t* values = work_.data() + uint64_t{i} * length_;
+            int32_t* window =
+                foldsWindows_ ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{i} * length_
+                              : nullptr;
+            const BlockLayout::Block block = layout.block(lap, first + i);
+            if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
+            for (int j = 0; j < digits; ++j) {
+              gather(values, window, block.windowStart, 0, length_, j);
+              plan_.forwardAlone(values, thread);
+              multiply(values, 0, length_);
+              plan_.inverseAlone(values, thread);
+              addPlaces(values, block, block.first, block.end, j, baseOf(group));
+            }
+          };
+          if (machine_.shares(count, count * blockWork)) {
+            machine_.workers->run(count, task);
+          } else {
+            for (uint32_t i = 0; i < count; ++i) task(i, 0);
+          }
+          progress.advance(count * blockWork);
+        }
         continue;
       }
       for (uint64_t b = 0; b < blocks; ++b) {
         const BlockLayout::Block block = layout.block(lap, b);
+        if (foldsWindows_) foldWindowShared(block, progress);
         for (int j = 0; j < digits; ++j) addBlockShared(layout, block, j, baseOf(group), progress);
       }
     }
+  }
+
+  // The block's window folded, shared out over the threads.
+  void foldWindowShared(const BlockLayout::Block& block, WorkProgress& progress) {
+    int32_t* window = reinterpret_cast<int32_t*>(windows_.data());
+    const Sections pieces(piecesOf(length_), windowUnits() / piecesOf(length_) + 1, machine_);
+    WorkProgress::Part part(progress, windowUnits());
+    WorkProgress pieceProgress(&part, pieces.items);
+    runCounted(
+        pieces, machine_,
+        [&](uint32_t piece, uint32_t) {
+          const uint64_t first = uint64_t{piece} * PIECE;
+          foldWindow(window, block.windowStart, first, std::min(length_, first + PIECE));
+        },
+        1, pieceProgress);
   }
 
   // One digit of one block with each step shared out over the threads. The places are counted as
@@ -438,7 +504,8 @@ class Convolution {
         pieces, machine_,
         [&](uint32_t piece, uint32_t) {
           const uint64_t first = uint64_t{piece} * PIECE;
-          gather(values, block.windowStart, first, std::min(length_, first + PIECE), j);
+          gather(values, reinterpret_cast<const int32_t*>(windows_.data()), block.windowStart,
+                 first, std::min(length_, first + PIECE), j);
         },
         GATHER_UNITS * pieceLength, progress);
     {
@@ -482,13 +549,16 @@ class Convolution {
   const bool folded_;
   const uint32_t count_;  // the values: the fold's or the source's
   const uint64_t length_;
-  const uint64_t workers_;  // threads with a block of values of their own
+  const uint64_t workers_;  // blocks at once, each with values of its own
+  const bool foldsWindows_;
+  const uint64_t laps_;
   DigitSplit split_;
   int worstDigits_ = 0;
   std::vector<Group> groups_;
   platform::ScratchBlock<uint32_t> fold_;
   platform::ScratchBlock<uint32_t> kernel_;
   platform::ScratchBlock<uint32_t> work_;
+  platform::ScratchBlock<uint32_t> windows_;  // the blocks' windows, folded
   TransformPlan plan_;
   const uint32_t scale_;  // 2^64 over the length, in Montgomery form
 };

@@ -26,7 +26,7 @@ std::vector<uint32_t> plainSums(const std::vector<WeightedOffset>& entries,
 }
 
 // RANDOM taps come in no order; the others in rising order, as a merged plan holds them.
-enum class Taps { RANDOM, SPACED, WINDOW, ACROSS_THE_END, ONE, ENDS };
+enum class Taps { RANDOM, SPACED, WINDOW, NARROW, ACROSS_THE_END, ONE, ENDS };
 
 struct JobCase {
   const char* what;
@@ -44,6 +44,9 @@ const JobCase JOB_CASES[] = {
     {"folded, random taps", 1000, 5000, 0, 60, Taps::RANDOM, 0, 11},
     {"folded, a window of taps, many blocks", 3000, 7000, 0, 200, Taps::WINDOW, -1, 11},
     {"folded, a window across the end", 3000, 7000, 0, 200, Taps::ACROSS_THE_END, 0, 11},
+    // Windows that hold about the cells' values once: each folded as its block takes it.
+    {"folded, a narrow window, each block's window folded", 3000, 7000, 0, 60, Taps::NARROW, -1,
+     10},
     {"folded, taps past half the longest transform: groups", 3000, 7000, 0, 50, Taps::RANDOM, 0, 9},
     {"folded power of two: the whole circle in one transform", 2048, 9000, 0, 40, Taps::RANDOM, 0,
      12},
@@ -65,9 +68,9 @@ const JobCase JOB_CASES[] = {
 
 std::vector<WeightedOffset> entriesFor(const JobCase& c, std::mt19937& random) {
   std::vector<WeightedOffset> entries;
-  const uint32_t window = std::max<uint32_t>(1, c.size / 5);
+  const uint32_t window = std::max<uint32_t>(1, c.size / (c.taps == Taps::NARROW ? 12 : 5));
   // A window of a fifth of the loop, within it or across its end.
-  const uint32_t windowStart = c.taps == Taps::WINDOW ? c.size / 3 : c.size - window / 2;
+  const uint32_t windowStart = c.taps == Taps::ACROSS_THE_END ? c.size - window / 2 : c.size / 3;
   for (uint32_t e = 0; e < c.entryCount; ++e) {
     uint32_t offset = 0;
     switch (c.taps) {
@@ -78,6 +81,7 @@ std::vector<WeightedOffset> entriesFor(const JobCase& c, std::mt19937& random) {
         offset = static_cast<uint32_t>(uint64_t{e} * c.size / c.entryCount);
         break;
       case Taps::WINDOW:
+      case Taps::NARROW:
       case Taps::ACROSS_THE_END:
         offset = (windowStart + static_cast<uint32_t>(random() % window)) % c.size;
         break;
@@ -139,7 +143,8 @@ TEST(ConvolutionTest, EveryShapeAgreesWithThePlainSums) {
         const std::string what = std::string(c.what) + ", " + d.what + ", 2^" +
                                  std::to_string(shape.log) +
                                  (shape.mode == ConvolutionMode::LINE ? " line" : " circle") +
-                                 (shape.blocksApart ? ", blocks apart" : "") + ", " +
+                                 (shape.blocksApart ? ", blocks apart" : "") +
+                                 (shape.foldsWindows ? ", windows folded" : "") + ", " +
                                  std::to_string(shape.groups) + " groups";
         ASSERT_GE(digits, 1) << what;
         EXPECT_LE(digits, shape.digits) << what;

@@ -97,16 +97,26 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
   const uint64_t digits = static_cast<uint64_t>(split.count);
   const uint64_t allowance = SCRATCH_PER_CELL_BYTES * size;
 
-  auto shapeOf = [&](ConvolutionMode mode, int log, uint32_t groups, uint32_t groupSpan,
-                     bool apart) {
+  auto shapeOf = [&](ConvolutionMode mode, int log, uint32_t groups, uint32_t groupSpan, bool apart,
+                     bool foldsWindows) {
     const BlockLayout layout = blockLayout(mode, log, groupSpan, count, size);
     if (layout.length == 0) return;
     if (apart && (layout.kind != BlockKind::SAVED || log > LONGEST_APART_LOG)) return;
     const uint64_t blocks = layout.blocks();
     const uint64_t length = layout.length;
-    const uint64_t scratch =
-        (folded ? uint64_t{size} * 4 : 0) + length * 4 * (1 + (apart ? threads : 1));
+    // The blocks in flight at once: a section of them apart, else one.
+    const uint64_t inFlight = apart ? std::min(threads, blocks) : 1;
+    // Folding windows reads a lap of the source for every place of every window: where the windows
+    // hold no more than twice the cells, about what the fold reads.
+    const uint64_t windowValues = groups * blocks * length;
+    if (foldsWindows && windowValues > 2 * uint64_t{size}) return;
+    const uint64_t scratch = (folded && !foldsWindows ? uint64_t{size} * 4 : 0) +
+                             length * 4 * (1 + inFlight * (foldsWindows ? 2 : 1));
     if (scratch > allowance) return;
+    const uint64_t foldCost = !folded ? 0
+                              : foldsWindows
+                                  ? windowValues * ((uint64_t{sampleCount} - 1) / size + 1)
+                                  : 2 * uint64_t{sampleCount};
     const uint64_t transform = transformCost(log, avx2);
     const uint64_t perBlock = digits * (2 * transform + 3 * length);
     const uint64_t perGroup = transform + length + blocks * perBlock;
@@ -116,22 +126,22 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
     shape.digits = split.count;
     shape.mode = mode;
     shape.blocksApart = apart;
+    shape.foldsWindows = foldsWindows;
     shape.groups = groups;
     shape.groupSpan = groupSpan;
     shape.blocks = blocks;
     shape.scratchBytes = scratch;
-    shape.cost = groups * perGroup + kernel.entryCount + (folded ? 2 * uint64_t{sampleCount} : 0) +
-                 count + scratch * platform::FRESH_UNITS_PER_BYTE * ADDITIONS_PER_UNIT / 2;
+    shape.cost = groups * perGroup + kernel.entryCount + foldCost + count +
+                 scratch * platform::FRESH_UNITS_PER_BYTE * ADDITIONS_PER_UNIT / 2;
     const uint64_t parallel =
         apart ? std::min(threads, blocks)
               : std::clamp<uint64_t>(length / SHARED_VALUES_PER_THREAD, 1, threads);
-    // Each section that wakes the threads costs them a while together: a shared block takes about
-    // seven a digit (its window, two transforms of two passes, the product, its places).
+    // Each section that wakes the threads costs them a while together: apart, a section takes a
+    // block a thread; a shared block takes about seven a digit (its window, two transforms of two
+    // passes, the product, its places).
     uint64_t sections = groups;  // the kernels' transforms
     if (threads > 1) {
-      sections += apart ? groups * blocks * perBlock / ADDITIONS_PER_UNIT /
-                              (platform::SECTION_WORK * threads)
-                        : groups * blocks * digits * 7;
+      sections += apart ? groups * ((blocks - 1) / inFlight + 1) : groups * blocks * digits * 7;
     }
     consider(shape, shape.cost / parallel + sections * SECTION_COST);
   };
@@ -143,13 +153,16 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
   if (!folded) modes.push_back(ConvolutionMode::LINE);
   for (ConvolutionMode mode : modes) {
     for (int log = minLog; log <= maxLog; ++log) {
-      for (bool apart : {false, true}) shapeOf(mode, log, 1, kernel.span, apart);
+      for (bool apart : {false, true}) {
+        shapeOf(mode, log, 1, kernel.span, apart, false);
+        if (folded) shapeOf(mode, log, 1, kernel.span, apart, true);
+      }
     }
     // A kernel too long for the longest transform, or nearly as long, in groups of half its length.
     const uint32_t half = uint32_t{1} << std::max(maxLog - 1, 0);
     if (kernel.span > half) {
       const uint32_t groups = (kernel.span - 1) / half + 1;
-      for (bool apart : {false, true}) shapeOf(mode, maxLog, groups, half, apart);
+      for (bool apart : {false, true}) shapeOf(mode, maxLog, groups, half, apart, false);
     }
   }
 }

@@ -40,10 +40,13 @@ struct ConvolutionShape {
   int digits = 0;  // as the weights and the largest values the source could give need
   ConvolutionMode mode = ConvolutionMode::CIRCLE;
   bool blocksApart = false;  // a block a task, each on one thread; else each transform shared out
-  uint32_t groups = 0;       // groups of the kernel, each groupSpan offsets long (1: all at once)
+  // A source longer than the cells folded window by window as the blocks take them, where the
+  // windows hold no more than twice the cells' values: no fold of all the cells is kept.
+  bool foldsWindows = false;
+  uint32_t groups = 0;  // groups of the kernel, each groupSpan offsets long (1: all at once)
   uint32_t groupSpan = 0;
   uint64_t blocks = 0;        // blocks of a group
-  uint64_t scratchBytes = 0;  // the fold, the kernel's transform and the blocks' values
+  uint64_t scratchBytes = 0;  // the fold or the windows, the kernel's transform, the blocks' values
   uint64_t cost = 0;          // roughly, in the units of runsCost (a cell addition)
 };
 
