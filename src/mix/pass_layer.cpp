@@ -96,7 +96,8 @@ void PassLayer::applyRecorded() {
   };
   PassesLaid passesLaid(*this);
   if (tally_ && recorded_ > laid_) {
-    plan_.emplace(std::max<uint32_t>(tally_->wordsLeft(), 1));
+    // One entry a word left, and no more than the cells, on which words share offsets.
+    plan_.emplace(std::clamp<uint32_t>(tally_->wordsLeft(), 1, buffer_.size));
     tally_->recordInto(*plan_, buffer_);
     plan_->recordLastOffset(buffer_.startOfWord(lastWord_));
   }
