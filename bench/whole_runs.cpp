@@ -1,9 +1,12 @@
 // Times whole runs of the program against the same runs with the literal pass loop and against the
 // I/O floor (reading the source once and writing a file of the destination's size, and the same
 // with the file written durably, as the program writes its destination), on sources
-// made by the example-sound generator. Prints the median wall time of each, the peak memory, and
-// the ratios.
-//   whole_runs BUILD_DIR [RUNS]
+// made by the example-sound generator. Every case runs with random offsets and with /R, on all the
+// machine's processors and on two of them (the program and its floors alike held to two
+// processors, as taskset does); the literal loop runs once a case, on all of them. Prints the
+// median wall time of each, the peak memory, and the ratios.
+//   whole_runs BUILD_DIR [RUNS] [CASE...]    (CASE: B1 to B6; all when none is named)
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +40,27 @@ struct Timing {
 
 std::string gBuild;
 
+// The processors a run may use: all, or the two that the two-processor rows are held to.
+bool gTwoProcessors = false;
+
+// Holds the calling process (a child about to start a run) to two processors: the last two of
+// those it may use, away from the first, where the system's own work tends to go.
+void holdToTwoProcessors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return;
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  int taken = 0;
+  for (int cpu = CPU_SETSIZE - 1; cpu >= 0 && taken < 2; --cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  }
+  sched_setaffinity(0, sizeof(two), &two);
+}
+
 constexpr int SHORT_RUNS = 31;
 constexpr double SHORT_SECONDS = 0.05;
 
@@ -52,6 +76,7 @@ Run runOnce(const std::vector<std::string>& argv, const std::string& directory) 
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(directory.c_str()) != 0) _exit(127);
+    if (gTwoProcessors) holdToTwoProcessors();
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "r", stdin);
     std::vector<char*> args;
@@ -135,32 +160,33 @@ uint32_t optionNumber(const std::vector<std::string>& options, const char* prefi
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s BUILD_DIR [RUNS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s BUILD_DIR [RUNS] [CASE...]\n", argv[0]);
     return 2;
   }
   gBuild = argv[1];
   if (gBuild[0] != '/') gBuild = std::string(getcwd(nullptr, 0)) + "/" + gBuild;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::vector<std::string> wanted(argv + std::min(argc, 3), argv + argc);
   const std::string work = gBuild + "/bench-runs";
   std::system(("mkdir -p '" + work + "'").c_str());
 
+  // The options without /R; each case also runs with it.
   const std::vector<Case> cases = {
       {"B1", "10 s stereo, defaults", 10, 2, {}, 1},
-      {"B2", "60 s mono, /T=65535 /S=441000 /R", 60, 1, {"/T=65535", "/S=441000", "/R"}, 655},
+      {"B2", "60 s mono, /T=65535 /S=441000", 60, 1, {"/T=65535", "/S=441000"}, 655},
       {"B3", "10 min stereo, defaults", 600, 2, {}, 1},
       {"B4", "10 s stereo, /T=65535", 10, 2, {"/T=65535"}, 65},
-      {"B5",
-       "10 min stereo, /T=65535 /S=2646000 /R",
-       600,
-       2,
-       {"/T=65535", "/S=2646000", "/R"},
-       655},
+      {"B5", "10 min stereo, /T=65535 /S=2646000", 600, 2, {"/T=65535", "/S=2646000"}, 655},
+      {"B6", "10 min stereo, /T=65535 /S=100000000", 600, 2, {"/T=65535", "/S=100000000"}, 655},
   };
 
-  std::printf("%-3s %-38s %10s %13s %10s %10s %8s %9s %9s %9s\n", "", "case (times in ms)",
-              "program", "literal", "I/O floor", "durable", "peak MB", "lit/prog", "prog/I/O",
-              "prog/dur");
+  std::printf("%-3s %-42s %5s %10s %13s %10s %10s %8s %9s %9s %9s\n", "", "case (times in ms)",
+              "cpus", "program", "literal", "I/O floor", "durable", "peak MB", "lit/prog",
+              "prog/I/O", "prog/dur");
   for (const Case& c : cases) {
+    if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), c.label) == wanted.end()) {
+      continue;
+    }
     std::string source = "SRC" + std::to_string(static_cast<int>(c.seconds)) + "_" +
                          std::to_string(c.channels) + ".WAV";
     std::string sourcePath = work + "/" + source;
@@ -169,33 +195,52 @@ int main(int argc, char** argv) {
                          std::to_string(c.seconds) + " " + std::to_string(c.channels);
       if (std::system(make.c_str()) != 0) return 1;
     }
-    std::vector<std::string> program = {gBuild + "/loopmix", source, "OUT.WAV"};
-    program.insert(program.end(), c.options.begin(), c.options.end());
     uint32_t size = optionNumber(c.options, "/S=", 10240);
     std::string bytes = std::to_string(44ull + 2ull * (size + 1ull));
-    Together fast = timeAgainstFloors(program, {gBuild + "/io_floor", source, "FLOOR.WAV", bytes},
-                                      {gBuild + "/io_floor", source, "FLOOR.WAV", bytes, "durable"},
-                                      work, runs);
-
-    uint32_t passes = optionNumber(c.options, "/T=", 100);
-    uint32_t literalPasses =
-        std::max<uint32_t>(1, passes / static_cast<uint32_t>(c.literalDivisor));
-    std::vector<std::string> literal = {gBuild + "/loopmix_literal", source, "OUT.WAV"};
-    for (const std::string& o : c.options) {
-      literal.push_back(o.rfind("/T=", 0) == 0 ? "/T=" + std::to_string(literalPasses) : o);
+    for (bool spaced : {false, true}) {
+      std::vector<std::string> options = c.options;
+      if (spaced) options.push_back("/R");
+      std::string what = std::string(c.what) + (spaced ? " /R" : "");
+      std::vector<std::string> program = {gBuild + "/loopmix", source, "OUT.WAV"};
+      program.insert(program.end(), options.begin(), options.end());
+      for (bool two : {false, true}) {
+        gTwoProcessors = two;
+        Together fast = timeAgainstFloors(
+            program, {gBuild + "/io_floor", source, "FLOOR.WAV", bytes},
+            {gBuild + "/io_floor", source, "FLOOR.WAV", bytes, "durable"}, work, runs);
+        std::string literalColumn = "";
+        std::string literalRatio = "";
+        bool literalOk = true;
+        if (!two) {
+          uint32_t passes = optionNumber(options, "/T=", 100);
+          uint32_t literalPasses =
+              std::max<uint32_t>(1, passes / static_cast<uint32_t>(c.literalDivisor));
+          std::vector<std::string> literal = {gBuild + "/loopmix_literal", source, "OUT.WAV"};
+          for (const std::string& o : options) {
+            literal.push_back(o.rfind("/T=", 0) == 0 ? "/T=" + std::to_string(literalPasses) : o);
+          }
+          Timing slow = timeCommand(literal, work, c.literalDivisor > 1 ? 1 : runs);
+          double scale = static_cast<double>(passes) / literalPasses;
+          double literalSeconds = slow.seconds * scale;
+          char text[32];
+          std::snprintf(text, sizeof(text), "%12.0f%s", literalSeconds * 1e3,
+                        scale > 1 ? "*" : " ");
+          literalColumn = text;
+          std::snprintf(text, sizeof(text), "%9.0f", literalSeconds / fast.program.seconds);
+          literalRatio = text;
+          literalOk = slow.ok;
+        }
+        std::printf("%-3s %-42s %5s %10.1f %13s %10.1f %10.1f %8.1f %9s %9.2f %9.2f%s\n", c.label,
+                    what.c_str(), two ? "2" : "all", fast.program.seconds * 1e3,
+                    literalColumn.c_str(), fast.floor.seconds * 1e3, fast.durable.seconds * 1e3,
+                    static_cast<double>(fast.program.peakKilobytes) / 1024.0, literalRatio.c_str(),
+                    fast.overFloor, fast.overDurable,
+                    fast.program.ok && literalOk && fast.floor.ok ? "" : "  (a run failed)");
+        std::fflush(stdout);
+      }
     }
-    Timing slow = timeCommand(literal, work, c.literalDivisor > 1 ? 1 : runs);
-    double scale = static_cast<double>(passes) / literalPasses;
-    double literalSeconds = slow.seconds * scale;
-
-    std::printf("%-3s %-38s %10.1f %12.0f%s %10.1f %10.1f %8.1f %9.1f %9.2f %9.2f%s\n", c.label,
-                c.what, fast.program.seconds * 1e3, literalSeconds * 1e3, scale > 1 ? "*" : " ",
-                fast.floor.seconds * 1e3, fast.durable.seconds * 1e3,
-                static_cast<double>(fast.program.peakKilobytes) / 1024.0,
-                literalSeconds / fast.program.seconds, fast.overFloor, fast.overDurable,
-                fast.program.ok && slow.ok && fast.floor.ok ? "" : "  (a run failed)");
-    std::fflush(stdout);
   }
+  gTwoProcessors = false;
   std::printf(
       "* the literal loop was timed at fewer passes and scaled linearly to the full count.\n");
   return 0;

@@ -3,13 +3,17 @@
 // subtracting, some repeated many times at one offset so that the sums need two primes or leave
 // the transform's exact range); every way of laying the recorded passes in, with the portable and
 // the vector kernels, alone and with threads, must leave every cell and the position as the passes
-// laid in one by one do.
+// laid in one by one do. The merged passes also go through every shape of convolution that the
+// adder weighs with transforms up to a length the input chooses, so that short transforms reach
+// every kind of block (windows around the circle or along a line, blocks apart or shared, the
+// kernel in groups, the values in digits).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "convolve/circular_convolution.h"
 #include "fuzz_check.h"
 #include "mix/apply_mix_plan.h"
 #include "mix/mix_buffer.h"
@@ -54,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t sampleCount = input.ConsumeIntegralInRange<uint32_t>(0, MAX_SAMPLES);
   const uint8_t style = input.ConsumeIntegral<uint8_t>();
   const bool filledCells = input.ConsumeBool();
+  const int longestLog = input.ConsumeIntegralInRange<int>(1, 14);
 
   WaveSample source;
   if (sampleCount > 0) {
@@ -114,6 +119,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       require(fast.position == literal.position,
               "the fast mix leaves the position as the passes do");
+      if (method != AddMethod::CHEAPEST || sampleCount == 0) continue;
+      // The plan is merged now: every shape of its convolution, on the starting cells.
+      const KernelExtent kernel = kernelExtent(plan.entries(), plan.entryCount(), cells);
+      for (const ConvolutionShape& shape :
+           everyConvolutionShape(kernel, sampleCount, cells, machine, longestLog)) {
+        std::vector<uint32_t> shaped(start.begin(), start.end());
+        const OffsetSum sum{plan.entries(), plan.entryCount(), source.samples,
+                            sampleCount,    shaped.data(),     cells};
+        require(addByConvolution(sum, shape, machine) > 0, "every shape weighed can be had");
+        for (uint32_t i = 0; i < cells; ++i) {
+          require(shaped[i] == static_cast<uint32_t>(literal.cells[i]),
+                  "every shape of convolution leaves every cell as the passes do");
+        }
+      }
     }
   }
   return 0;

@@ -4,457 +4,566 @@
 #include <cstring>
 #include <vector>
 
+#include "convolve/convolution_blocks.h"
 #include "convolve/number_theoretic_transform.h"
 #include "convolve/pieces.h"
+#include "convolve/source_fold.h"
 #include "platform/fresh_memory.h"
 #include "platform/parallel_sections.h"
 #include "platform/scratch_block.h"
 
 namespace {
 
-constexpr int MAX_LOG = 26;  // the second field's largest power of two
+using platform::ADDITIONS_PER_UNIT;
+using platform::Machine;
+using platform::Sections;
 
-// A residue r stands for the integer in -(p-1)/2..(p-1)/2 that it is congruent to; with two
-// primes, for the one in -(M-1)/2..(M-1)/2 with M their product.
-constexpr uint64_t ONE_PRIME_LIMIT = (FIRST_TRANSFORM_FIELD.prime() - 1u) / 2u;
-constexpr uint64_t TWO_PRIME_MODULUS =
-    uint64_t{FIRST_TRANSFORM_FIELD.prime()} * SECOND_TRANSFORM_FIELD.prime();
-constexpr uint64_t TWO_PRIME_LIMIT = (TWO_PRIME_MODULUS - 1u) / 2u;
+const PrimeField& FIELD = FIRST_TRANSFORM_FIELD;
+constexpr uint32_t PRIME = CONVOLUTION_PRIME;
+constexpr uint64_t LIMIT = CONVOLUTION_LIMIT;
 
-// The largest magnitude of a 16-bit sample.
-constexpr uint64_t SAMPLE_MAGNITUDE = 32768;
+// Units of work (machine.h) a place of a block costs: its digit put in the window, its product
+// with the kernel's transform, and its sum added into a cell.
+constexpr uint64_t GATHER_UNITS = 1;
+constexpr uint64_t MULTIPLY_UNITS = 4;
+constexpr uint64_t ADD_UNITS = 1;
 
-// The transform may use this many times the cells' own memory.
-constexpr uint64_t SCRATCH_PER_CELL_BYTES = 8 * sizeof(int32_t);
-
-// Whether a * b * c stays within limit, without overflowing.
-bool productWithin(uint64_t a, uint64_t b, uint64_t c, uint64_t limit) {
-  if (a == 0 || b == 0 || c == 0) return true;
-  return a <= limit / b / c;
+// The residue of v, for v from -2^31 to 2^31 - 1: p is above 2^30, so two steps at the most.
+uint32_t residueOf(int64_t v) {
+  if (v < 0) v += PRIME;
+  if (v < 0) v += PRIME;
+  if (v >= PRIME) v -= PRIME;
+  if (v >= PRIME) v -= PRIME;
+  return static_cast<uint32_t>(v);
 }
 
-// Laps of the source whose sum of 16-bit samples a 32-bit word holds exactly.
-constexpr uint32_t EXACT_LAPS = 65536;
-
-// The residue of an exact sum of at most EXACT_LAPS samples: |sum| is at most 2^31, and p more
-// than 2^30, so one more step may be needed either way.
-uint32_t residueOf(int32_t sum, uint32_t p) {
-  uint32_t r = sum < 0 ? static_cast<uint32_t>(sum) + p : static_cast<uint32_t>(sum);
-  if (sum < 0 && r >= p) r += p;
-  return r >= p ? r - p : r;
-}
-
-// Where a fold goes: its residues modulo one prime, for the places below size (and zeros past size
-// up to the piece's end, when zeroPast).
-struct FoldOutput {
-  uint32_t* values;
-  uint32_t prime;
-  bool zeroPast;
+// A group of the kernel: its places start..start + span - 1 (offsets less the kernel's first,
+// around the circle).
+struct Group {
+  uint32_t start;
+  uint32_t span;  // 0: no entry falls in it
 };
 
-// The residues of the source folded onto size places, for the places from first on below end,
-// into each output (one, or one for each prime, so that the source is read once). Each place's
-// laps are summed in 32-bit words, exactly for up to EXACT_LAPS laps at a time, and the sums taken
-// modulo the primes.
-// Returns the sum of the squares of the piece's exact sums, or a negative number where they are
-// not known (more than EXACT_LAPS laps).
-double foldPiece(const FoldOutput* outputs, int outputCount, uint32_t first, uint32_t end,
-                 const int16_t* samples, uint32_t sampleCount, uint32_t size) {
-  uint32_t live = first < size ? std::min(end, size) - first : 0;
-  for (int o = 0; o < outputCount; ++o) {
-    if (outputs[o].zeroPast)
-      std::fill(outputs[o].values + first + live, outputs[o].values + end, 0u);
-  }
-  if (live == 0) return 0;
-  if (first >= sampleCount) {
-    // No sample reaches these places.
-    for (int o = 0; o < outputCount; ++o) {
-      std::fill(outputs[o].values + first, outputs[o].values + first + live, 0u);
-    }
-    return 0;
-  }
-  double squares = 0;
-  int32_t sums[PIECE];
-  bool firstGroup = true;
-  for (uint64_t group = first; group < sampleCount; group += uint64_t{EXACT_LAPS} * size) {
-    std::fill(sums, sums + live, 0);
-    const bool onlyGroup = firstGroup && group + uint64_t{EXACT_LAPS} * size >= sampleCount;
-    uint64_t groupEnd = std::min<uint64_t>(sampleCount, group + uint64_t{EXACT_LAPS} * size);
-    for (uint64_t lap = group; lap < groupEnd; lap += size) {
-      const int16_t* lapSamples = samples + lap;
-      uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(live, groupEnd - lap));
-      for (uint32_t j = 0; j < count; ++j) sums[j] += lapSamples[j];
-    }
-    if (onlyGroup) {
-      for (uint32_t j = 0; j < live; ++j) squares += double(sums[j]) * double(sums[j]);
-    } else {
-      squares = -1;
-    }
-    for (int o = 0; o < outputCount; ++o) {
-      uint32_t* values = outputs[o].values + first;
-      const uint32_t p = outputs[o].prime;
-      if (firstGroup) {
-        for (uint32_t j = 0; j < live; ++j) values[j] = residueOf(sums[j], p);
-      } else {
-        for (uint32_t j = 0; j < live; ++j) {
-          uint32_t sum = values[j] + residueOf(sums[j], p);
-          values[j] = sum >= p ? sum - p : sum;
-        }
-      }
-    }
-    firstGroup = false;
-  }
-  return squares;
-}
-
-// Whether one prime holds every sum after all, judged from the fold: by Cauchy and Schwarz no
-// cell's sum is larger than the square root of (the weights' squares summed times the fold's
-// squares summed), which is often far below the total weight times the largest lap sum that the
-// shape had to assume. The sums of squares come in doubles, each within a relative 2^-26 or so of
-// the true ones; the limit is lowered by far more than that.
-// The bound meets each place of the fold once, so it needs each offset once: n entries of weight w
-// at one offset count n w^2 here, where their sums take (n w)^2. Only offsets in rising order, as
-// merged plans have them, are judged; entries in any other order keep the primes the shape took.
-bool onePrimeHolds(const WeightedOffset* entries, uint32_t entryCount, double foldSquares) {
-  if (foldSquares < 0) return false;
-  double weightSquares = 0;
-  for (uint32_t e = 0; e < entryCount; ++e) {
-    if (e > 0 && entries[e].offset <= entries[e - 1].offset) return false;
-    double w = static_cast<double>(entries[e].weight);
-    weightSquares += w * w;
-  }
-  const double limit = static_cast<double>(ONE_PRIME_LIMIT);
-  return weightSquares * foldSquares <= limit * limit * (1 - 1e-6);
-}
-
-// The steps of a convolution, counted for its checkpoint: each section of its passes is one.
-class ConvolutionSteps {
+// Work done and to do, in units (machine.h), reported to the checkpoint as it goes.
+class WorkProgress {
  public:
-  ConvolutionSteps(Checkpoint* checkpoint, uint64_t total)
-      : checkpoint_(checkpoint), total_(total) {}
+  WorkProgress(Checkpoint* checkpoint, uint64_t total) : checkpoint_(checkpoint), total_(total) {}
 
-  void step() { reachCheckpoint(checkpoint_, ++done_, total_); }
+  void advance(uint64_t units) {
+    done_ = std::min(total_, done_ + units);
+    reachCheckpoint(checkpoint_, done_, total_);
+  }
 
-  // Less work turned out to be left: total steps in all (not below those done).
+  // Less work turned out to be left: total units in all (not below those done).
   void setTotal(uint64_t total) { total_ = std::max(total, done_); }
 
-  // The next `steps` steps, as a transform reaches them.
-  CheckpointPart part(uint64_t steps) {
-    CheckpointPart result(checkpoint_, done_, total_);
-    done_ += steps;
-    return result;
-  }
+  // The next units units, reached by a computation that counts its own steps.
+  class Part final : public Checkpoint {
+   public:
+    Part(WorkProgress& owner, uint64_t units) : owner_(owner), first_(owner.done_), units_(units) {}
+    ~Part() { owner_.reachAt(first_ + units_); }
+    Part(const Part&) = delete;
+    Part& operator=(const Part&) = delete;
+    void reached(uint64_t done, uint64_t total) override {
+      owner_.reachAt(first_ + (total == 0 ? units_ : units_ * done / total));
+    }
+
+   private:
+    WorkProgress& owner_;
+    uint64_t first_;
+    uint64_t units_;
+  };
 
  private:
+  void reachAt(uint64_t done) {
+    done = std::min(total_, done);
+    if (done <= done_) return;
+    done_ = done;
+    reachCheckpoint(checkpoint_, done_, total_);
+  }
+
   Checkpoint* checkpoint_;
   uint64_t total_;
   uint64_t done_ = 0;
 };
 
-using platform::Machine;
-using platform::Sections;
+// Runs task over the sections' items, advancing progress by unitsPerItem for each item done.
+template <typename Task>
+void runCounted(const Sections& sections, const Machine& machine, const Task& task,
+                uint64_t unitsPerItem, WorkProgress& progress) {
+  uint32_t done = 0;
+  sections.run(machine, task, [&] {
+    const uint32_t now = std::min<uint32_t>(done + sections.perSection, sections.items);
+    progress.advance(uint64_t{now - done} * unitsPerItem);
+    done = now;
+  });
+}
 
-// One convolution's passes over its values, with their sections.
-struct ConvolutionPasses {
-  ConvolutionPasses(uint64_t length, uint32_t size, uint32_t sampleCount, int primeCount,
-                    const Machine& machine)
-      : fold(piecesOf(length),
-             // the laps of a piece, and its residues
-             std::min<uint64_t>(PIECE, length) * (uint64_t{sampleCount} / size + 4) /
-                 platform::ADDITIONS_PER_UNIT,
-             machine),
-        clear(piecesOf(length), std::min<uint64_t>(PIECE, length) / platform::ADDITIONS_PER_UNIT,
-              machine),
-        swap(piecesOf(length), std::min<uint64_t>(PIECE, length) / platform::ADDITIONS_PER_UNIT,
-             machine),
-        pointwise(piecesOf(length), 4 * PIECE, machine),
-        wrap(piecesOf(std::min<uint64_t>(length, uint64_t{2} * size) - size), PIECE, machine),
-        finish(piecesOf(size), PIECE * static_cast<uint64_t>(primeCount), machine) {}
-
-  Sections fold;
-  Sections clear;
-  Sections swap;
-  Sections pointwise;
-  Sections wrap;
-  Sections finish;
+// The extremes and the squares of a piece of the values.
+struct PieceStatistics {
+  int64_t least = 0;
+  int64_t most = 0;
+  double squares = 0;
 };
 
-// One convolution of a job's weights with its source, step by step: the fold of the source (for
-// both primes at once), for each prime the weights' residues, three transforms, the products and
-// the wrap of the plain convolution's tail, and at last the true sums, recombined from the primes,
-// added into the cells.
+// One convolution of a job's weights with its source's values, group by group of the kernel: the
+// kernel's transform, then every block, digit by digit: its window's digits, their transform, the
+// product with the kernel's, the inverse, and its places of y added into the cells.
 class Convolution {
  public:
   Convolution(const OffsetSum& sum, const ConvolutionShape& shape, const Machine& machine)
       : sum_(sum),
+        shape_(shape),
         machine_(machine),
+        kernelExtent_(kernelExtent(sum.entries, sum.entryCount, sum.size)),
+        folded_(sum.sampleCount > sum.size),
+        count_(folded_ ? sum.size : sum.sampleCount),
         length_(uint64_t{1} << shape.log),
-        primeCount_(shape.primeCount),
-        weights_(length_),
-        folded_(length_),
-        kept_(shape.primeCount == 2 ? sum.size : 0),
-        firstPlan_(shape.log, FIRST_TRANSFORM_FIELD, machine),
-        secondPlan_(shape.primeCount == 2 ? shape.log : 0, SECOND_TRANSFORM_FIELD, machine),
-        passes_(length_, sum.size, sum.sampleCount, shape.primeCount, machine) {}
-
-  // Whether every block and plan was had.
-  bool obtained() const {
-    return weights_.obtained() && folded_.obtained() && (primeCount_ == 1 || kept_.obtained()) &&
-           firstPlan_.obtained() && secondPlan_.obtained();
+        workers_(shape.blocksApart ? std::clamp<uint64_t>(shape.blocks, 1, machine.threads()) : 1),
+        foldsWindows_(folded_ && shape.foldsWindows),
+        laps_(folded_ ? (uint64_t{sum.sampleCount} - 1) / sum.size + 1 : 1),
+        fold_(folded_ && !foldsWindows_ ? sum.size : 0),
+        kernel_(length_),
+        work_(length_ * workers_),
+        windows_(foldsWindows_ ? length_ * workers_ : 0),
+        plan_(shape.log, FIELD, machine),
+        scale_(FIELD.toMontgomery(
+            FIELD.toMontgomery(FIELD.power(static_cast<uint32_t>(length_ % PRIME), PRIME - 2u)))) {
+    int64_t least = 0;
+    int64_t most = 0;
+    worstExtremes(sum.sampleCount, sum.size, &least, &most);
+    split_ = digitSplit(kernelExtent_, least, most);
+    worstDigits_ = split_.count;
+    const uint32_t groupSpan = shape.groups > 1 ? shape.groupSpan : kernelExtent_.span;
+    for (uint32_t g = 0; g < shape.groups; ++g) {
+      groups_.push_back(Group{g * groupSpan, 0});
+    }
+    for (uint32_t e = 0; e < sum.entryCount; ++e) {
+      const uint32_t place = placeOf(sum.entries[e].offset);
+      Group& group = groups_[shape.groups > 1 ? place / groupSpan : 0];
+      group.span = std::max(group.span, place - group.start + 1);
+    }
   }
 
-  // Adds the convolution into the cells; returns the primes it worked with.
+  bool obtained() const {
+    return (!folded_ || foldsWindows_ || fold_.obtained()) && kernel_.obtained() &&
+           work_.obtained() && (!foldsWindows_ || windows_.obtained()) && plan_.obtained() &&
+           split_.count > 0;
+  }
+
+  // An entry's place in the kernel: its offset less the kernel's first, around the circle.
+  uint32_t placeOf(uint32_t offset) const {
+    return static_cast<uint32_t>((uint64_t{offset} + sum_.size - kernelExtent_.first) % sum_.size);
+  }
+
+  // The offset of a group's place 0, from which its places of y are laid around the cells.
+  uint32_t baseOf(const Group& group) const {
+    return static_cast<uint32_t>((uint64_t{kernelExtent_.first} + group.start) % sum_.size);
+  }
+
   int run(Checkpoint* checkpoint) {
-    platform::bringIn(weights_.data(), length_ * sizeof(uint32_t), machine_);
-    platform::bringIn(folded_.data(), length_ * sizeof(uint32_t), machine_);
-    // Per prime: three transforms, the products and the wrap. The first also folds the source;
-    // the second clears the first one's weights and swaps its fold in for the first one's
-    // results. Then the cells.
-    ConvolutionSteps steps(checkpoint, stepsFor(primeCount_));
-    foldSource(steps);
-    if (primeCount_ == 2 && onePrimeHolds(sum_.entries, sum_.entryCount, foldSquares_)) {
-      primeCount_ = 1;
-      steps.setTotal(stepsFor(1));
+    WorkProgress progress(checkpoint, totalUnits(split_.count));
+    bringIn(kernel_.data(), length_, progress);
+    bringIn(work_.data(), length_ * workers_, progress);
+    if (foldsWindows_) bringIn(windows_.data(), length_ * workers_, progress);
+    prepareValues(progress);
+    progress.setTotal(totalUnits(split_.count));
+    for (size_t g = 0; g < groups_.size(); ++g) {
+      if (groups_[g].span == 0) continue;
+      transformKernel(groups_[g], g > 0, progress);
+      addGroup(groups_[g], progress);
     }
-    convolveInField(FIRST_TRANSFORM_FIELD, firstPlan_, steps);
-    if (primeCount_ == 1) {
-      addOnePrime(steps);
-      return 1;
-    }
-    takeSecondFold(steps);
-    convolveInField(SECOND_TRANSFORM_FIELD, secondPlan_, steps);
-    addTwoPrimes(steps);
-    return 2;
+    return split_.count;
   }
 
  private:
-  uint64_t stepsFor(int primes) const {
-    uint64_t perPrime =
-        3 * firstPlan_.checkpoints() + passes_.pointwise.count() + passes_.wrap.count();
-    uint64_t total =
-        perPrime * static_cast<uint64_t>(primes) + passes_.fold.count() + passes_.finish.count();
-    return primes == 2 ? total + passes_.clear.count() + passes_.swap.count() : total;
+  BlockLayout layoutOf(const Group& group) const {
+    return blockLayout(shape_.mode, shape_.log, group.span, count_, sum_.size);
   }
 
-  // The source folded modulo the first prime into the fold, and with two primes modulo the second
-  // into the kept block, the source read once; the fold's sums of squares on the way.
-  void foldSource(ConvolutionSteps& steps) {
-    const FoldOutput outputs[2] = {{folded_.data(), FIRST_TRANSFORM_FIELD.prime(), true},
-                                   {kept_.data(), SECOND_TRANSFORM_FIELD.prime(), false}};
-    std::vector<double> pieceSquares(passes_.fold.items);
-    passes_.fold.run(
-        machine_,
+  uint64_t transformUnits() const { return length_ * static_cast<uint64_t>(shape_.log + 2); }
+  uint64_t digitUnits(const BlockLayout& layout) const {
+    return 2 * transformUnits() + (GATHER_UNITS + MULTIPLY_UNITS) * length_ +
+           ADD_UNITS * layout.blockOutputs;
+  }
+  // The fold, with its memory, which comes in as it is written.
+  uint64_t foldUnits() const {
+    if (!folded_ || foldsWindows_) return 0;
+    return uint64_t{sum_.sampleCount} / ADDITIONS_PER_UNIT +
+           uint64_t{sum_.size} * sizeof(uint32_t) * platform::FRESH_UNITS_PER_BYTE + 1;
+  }
+  // The values' extremes and squares, where they may allow fewer digits.
+  uint64_t statisticsUnits() const {
+    return worstDigits_ > 1 && !foldsWindows_ ? count_ / ADDITIONS_PER_UNIT : 0;
+  }
+  // A window folded from the source's laps, once a block.
+  uint64_t windowUnits() const {
+    return foldsWindows_ ? length_ * laps_ / ADDITIONS_PER_UNIT + length_ : 0;
+  }
+
+  uint64_t totalUnits(int digits) const {
+    uint64_t units = length_ * (1 + workers_ * (foldsWindows_ ? 2 : 1)) * sizeof(uint32_t) *
+                         platform::FRESH_UNITS_PER_BYTE +
+                     foldUnits() + statisticsUnits();
+    for (const Group& group : groups_) {
+      if (group.span == 0) continue;
+      const BlockLayout layout = layoutOf(group);
+      units += transformUnits() + length_ + sum_.entryCount;
+      units +=
+          layout.blocks() * (static_cast<uint64_t>(digits) * digitUnits(layout) + windowUnits());
+    }
+    return units;
+  }
+
+  void bringIn(uint32_t* block, uint64_t words, WorkProgress& progress) {
+    platform::bringInBySections(block, words * sizeof(uint32_t), machine_, [&](uint64_t bytes) {
+      progress.advance(bytes * platform::FRESH_UNITS_PER_BYTE);
+    });
+  }
+
+  // The fold, where the source is longer than the cells, and the values' extremes and squares,
+  // from which the digits are chosen.
+  void prepareValues(WorkProgress& progress) {
+    if (foldsWindows_) return;  // neither a fold nor its statistics: the digits stay as planned
+    if (folded_) {
+      const SourceFold fold(sum_, machine_);
+      WorkProgress::Part part(progress, foldUnits());
+      fold.run(fold_.data(), &part);
+    }
+    if (worstDigits_ == 1) return;
+    const Sections pieces(piecesOf(count_), PIECE / ADDITIONS_PER_UNIT, machine_);
+    std::vector<PieceStatistics> statistics(pieces.items);
+    const int32_t* fold = reinterpret_cast<const int32_t*>(fold_.data());
+    runCounted(
+        pieces, machine_,
         [&](uint32_t piece, uint32_t) {
-          uint32_t first = piece * PIECE;
-          uint32_t end =
-              static_cast<uint32_t>(std::min<uint64_t>(length_, uint64_t{first} + PIECE));
-          pieceSquares[piece] = foldPiece(outputs, primeCount_, first, end, sum_.samples,
-                                          sum_.sampleCount, sum_.size);
+          const uint32_t first = piece * PIECE;
+          const uint32_t end = std::min(count_, first + PIECE);
+          PieceStatistics s;
+          if (folded_) {
+            statisticsOf(fold + first, end - first, s);
+          } else {
+            statisticsOf(sum_.samples + first, end - first, s);
+          }
+          statistics[piece] = s;
         },
-        [&] { steps.step(); });
-    foldSquares_ = 0;
-    for (double squares : pieceSquares) {
-      foldSquares_ = squares < 0 || foldSquares_ < 0 ? -1 : foldSquares_ + squares;
+        PIECE / ADDITIONS_PER_UNIT, progress);
+    PieceStatistics all;
+    for (const PieceStatistics& s : statistics) {
+      all.least = std::min(all.least, s.least);
+      all.most = std::max(all.most, s.most);
+      all.squares += s.squares;
+    }
+    DigitSplit fewer = digitSplit(kernelExtent_, all.least, all.most);
+    // By Cauchy and Schwarz no sum is larger than the root of the weights' squares times the
+    // values' squares. Both come as doubles, each within a relative 2^-26 or so of the true ones;
+    // the limit is lowered by far more than that.
+    const double limit = static_cast<double>(LIMIT);
+    if (kernelExtent_.weightSquares * all.squares <= limit * limit * (1 - 1e-6)) {
+      fewer = DigitSplit{1, 0, true};
+    }
+    if (fewer.count > 0 && fewer.count < split_.count) split_ = fewer;
+  }
+
+  template <typename Value>
+  static void statisticsOf(const Value* values, uint32_t count, PieceStatistics& s) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const int64_t v = static_cast<int64_t>(values[i]);
+      s.least = std::min(s.least, v);
+      s.most = std::max(s.most, v);
+      s.squares += static_cast<double>(v) * static_cast<double>(v);
     }
   }
 
-  // The weights' residues in their block, which holds zeros (fresh, or cleared by takeSecondFold).
-  void placeWeights(const PrimeField& field) {
-    uint32_t* w = weights_.data();
+  // The group's weights' residues in the kernel's block, and their transform.
+  void transformKernel(const Group& group, bool clear, WorkProgress& progress) {
+    uint32_t* kernel = kernel_.data();
+    if (clear) std::fill(kernel, kernel + length_, 0u);
     for (uint32_t e = 0; e < sum_.entryCount; ++e) {
       const WeightedOffset& entry = sum_.entries[e];
-      w[entry.offset] = field.add(w[entry.offset], field.residue(entry.weight));
+      const uint32_t at = placeOf(entry.offset);
+      if (at < group.start || at - group.start >= group.span) continue;
+      uint32_t& place = kernel[at - group.start];
+      place = FIELD.add(place, residueOf(wrappedWeight(entry.weight)));
     }
+    progress.advance(length_ + sum_.entryCount);
+    WorkProgress::Part part(progress, transformUnits());
+    plan_.forward(kernel, &part);
   }
 
-  // The circular convolution of the weights with the fold modulo the field's prime, left in the
-  // fold's block.
-  void convolveInField(const PrimeField& field, TransformPlan& plan, ConvolutionSteps& steps) {
-    uint32_t* w = weights_.data();
-    uint32_t* f = folded_.data();
-    const FieldWords words = field.words();
-    placeWeights(field);
-    {
-      CheckpointPart part = steps.part(plan.checkpoints());
-      plan.forward(w, &part);
-    }
-    {
-      CheckpointPart part = steps.part(plan.checkpoints());
-      plan.forward(f, &part);
-    }
-    // The first product divides by 2^32, the second by 2^32 and the length and puts the 2^64
-    // back, so that the inverse transform ends with the plain convolution.
-    uint32_t inverseLength =
-        field.power(static_cast<uint32_t>(length_ % field.prime()), field.prime() - 2u);
-    uint32_t scale = field.toMontgomery(field.toMontgomery(inverseLength));
-    uint32_t scaleCompanion = scale * words.inverse;
-    passes_.pointwise.run(
-        machine_,
-        [&](uint32_t piece, uint32_t) {
-          uint64_t first = uint64_t{piece} * PIECE;
-          uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(PIECE, length_ - first));
-          plan.kernels().multiplyPointwise(f + first, w + first, count, scale, scaleCompanion,
-                                           words);
-        },
-        [&] { steps.step(); });
-    {
-      CheckpointPart part = steps.part(plan.checkpoints());
-      plan.inverse(f, &part);
-    }
-    // The plain convolution is shorter than size + size; its part past size goes round again.
-    const uint32_t size = sum_.size;
-    uint64_t end = std::min(length_, uint64_t{2} * size);
-    passes_.wrap.run(
-        machine_,
-        [&](uint32_t piece, uint32_t) {
-          uint64_t first = size + uint64_t{piece} * PIECE;
-          uint64_t last = std::min(end, first + PIECE);
-          for (uint64_t k = first; k < last; ++k) f[k - size] = field.add(f[k - size], f[k]);
-        },
-        [&] { steps.step(); });
-  }
-
-  // For the second prime: the weights' block cleared, and the fold modulo the second prime, kept
-  // beside the first prime's values, changing places with the first prime's results (the fold's
-  // block cleared past size).
-  void takeSecondFold(ConvolutionSteps& steps) {
-    uint32_t* w = weights_.data();
-    uint32_t* f = folded_.data();
-    uint32_t* kept = kept_.data();
+  // The window of values from start on (around the circle, or along the line with zeros beside
+  // the values) as residues of digit j: emit(place, first value, count) for the runs of values,
+  // zeros(place, count) for the rest.
+  template <typename Values, typename Zeros>
+  void forEachRun(int64_t start, uint64_t length, const Values& emit, const Zeros& zeros) const {
     const uint64_t size = sum_.size;
-    passes_.clear.run(
-        machine_,
-        [&](uint32_t piece, uint32_t) {
-          uint64_t first = uint64_t{piece} * PIECE;
-          std::fill(w + first, w + std::min<uint64_t>(length_, first + PIECE), 0u);
-        },
-        [&] { steps.step(); });
-    passes_.swap.run(
-        machine_,
-        [&](uint32_t piece, uint32_t) {
-          uint64_t first = uint64_t{piece} * PIECE;
-          uint64_t end = std::min<uint64_t>(length_, first + PIECE);
-          uint64_t live = std::min<uint64_t>(end, size);
-          for (uint64_t k = first; k < live; ++k) std::swap(f[k], kept[k]);
-          std::fill(f + std::max(first, live), f + end, 0u);
-        },
-        [&] { steps.step(); });
+    uint64_t place = 0;
+    if (shape_.mode == ConvolutionMode::CIRCLE) {
+      int64_t modulus = static_cast<int64_t>(size);
+      uint64_t q = static_cast<uint64_t>(((start % modulus) + modulus) % modulus);
+      while (place < length) {
+        uint64_t run = std::min(length - place, size - q);
+        uint64_t valid = q < count_ ? std::min<uint64_t>(run, count_ - q) : 0;
+        if (valid > 0) emit(place, q, valid);
+        if (run > valid) zeros(place + valid, run - valid);
+        place += run;
+        q = 0;
+      }
+      return;
+    }
+    const int64_t end = start + static_cast<int64_t>(length);
+    const int64_t valuesStart = std::max<int64_t>(start, 0);
+    const int64_t valuesEnd = std::min<int64_t>(end, count_);
+    if (start < 0) {
+      place = std::min<uint64_t>(length, static_cast<uint64_t>(-start));
+      zeros(0, place);
+    }
+    if (valuesEnd > valuesStart) {
+      emit(static_cast<uint64_t>(valuesStart - start), static_cast<uint64_t>(valuesStart),
+           static_cast<uint64_t>(valuesEnd - valuesStart));
+      place = static_cast<uint64_t>(valuesEnd - start);
+    }
+    if (place < length) zeros(place, length - place);
   }
 
-  // Calls add(cells, first, last) for every piece of the cells, in the finishing sections.
-  template <typename Add>
-  void finishCells(ConvolutionSteps& steps, const Add& add) {
+  // Digit j of count values as residues. The digits below the top one are bits of the value's
+  // 32-bit word, below p as they are; the signed top one, shifted down at least a bit, lies
+  // within +-2^30 and needs p added where it is negative; a whole value (one digit) may need 2p,
+  // or p taken away. Plain loops on 32-bit words, which the compiler turns into vector code.
+  template <typename Value>
+  void putDigits(uint32_t* out, const Value* values, uint64_t count, int j) const {
+    const DigitSplit split = split_;
+    const uint32_t shift = static_cast<uint32_t>(j * split.bits);
+    if (split.count == 1) {
+      for (uint64_t i = 0; i < count; ++i) {
+        const int32_t v = values[i];
+        // Below zero: v + 2p, as a word 2^32 - 2p below v's own.
+        const uint32_t t =
+            static_cast<uint32_t>(v) - (static_cast<uint32_t>(v >> 31) & (0u - 2u * PRIME));
+        out[i] = t >= PRIME ? t - PRIME : t;
+      }
+    } else if (j < split.count - 1 || !split.signedTop) {
+      const uint32_t mask = (uint32_t{1} << split.bits) - 1;
+      for (uint64_t i = 0; i < count; ++i) {
+        out[i] = (static_cast<uint32_t>(static_cast<int32_t>(values[i])) >> shift) & mask;
+      }
+    } else {
+      for (uint64_t i = 0; i < count; ++i) {
+        const int32_t d = static_cast<int32_t>(values[i]) >> shift;
+        out[i] = static_cast<uint32_t>(d) + (static_cast<uint32_t>(d >> 31) & PRIME);
+      }
+    }
+  }
+
+  // Places first..end of the window from start on, folded from the source's laps, into window.
+  void foldWindow(int32_t* window, int64_t start, uint64_t first, uint64_t end) const {
+    const uint64_t size = sum_.size;
+    const uint64_t sampleCount = sum_.sampleCount;
+    forEachRun(
+        start + static_cast<int64_t>(first), end - first,
+        [&](uint64_t place, uint64_t at, uint64_t count) {
+          // Sums modulo 2^32, as the fold's.
+          uint32_t* w = reinterpret_cast<uint32_t*>(window + first + place);
+          std::fill(w, w + count, 0u);
+          for (uint64_t lap = at; lap < sampleCount; lap += size) {
+            const int16_t* samples = sum_.samples + lap;
+            const uint64_t n = std::min(count, sampleCount - lap);
+            for (uint64_t i = 0; i < n; ++i) w[i] += static_cast<uint32_t>(int32_t{samples[i]});
+          }
+        },
+        [&](uint64_t place, uint64_t count) {
+          std::fill(window + first + place, window + first + place + count, 0);
+        });
+  }
+
+  // Places first..end of the window from start on, as residues of digit j, into out; where the
+  // windows are folded, from the block's window folded already.
+  void gather(uint32_t* out, const int32_t* window, int64_t start, uint64_t first, uint64_t end,
+              int j) const {
+    if (foldsWindows_) {
+      putDigits(out + first, window + first, end - first, j);
+      return;
+    }
+    const int32_t* fold = reinterpret_cast<const int32_t*>(fold_.data());
+    forEachRun(
+        start + static_cast<int64_t>(first), end - first,
+        [&](uint64_t place, uint64_t at, uint64_t count) {
+          if (folded_) {
+            putDigits(out + first + place, fold + at, count, j);
+          } else {
+            putDigits(out + first + place, sum_.samples + at, count, j);
+          }
+        },
+        [&](uint64_t place, uint64_t count) {
+          std::fill(out + first + place, out + first + place + count, 0u);
+        });
+  }
+
+  // The product of values with the kernel's transform, ready for the inverse to give the plain
+  // convolution: the first product divides by 2^32, the second by 2^32 and the length and puts the
+  // 2^64 back.
+  void multiply(uint32_t* values, uint64_t first, uint64_t end) const {
+    plan_.kernels().multiplyPointwise(values + first, kernel_.data() + first,
+                                      static_cast<uint32_t>(end - first), scale_,
+                                      scale_ * FIELD.words().inverse, FIELD.words());
+  }
+
+  // y's places first..end of block (digit j's share) into the cells, from the transform's places
+  // i = t - windowStart.
+  void addPlaces(const uint32_t* values, const BlockLayout::Block& block, uint64_t first,
+                 uint64_t end, int j, uint32_t base) const {
+    const uint32_t shift = static_cast<uint32_t>(j * split_.bits);
+    const uint64_t size = sum_.size;
     uint32_t* cells = sum_.cells;
-    const uint32_t size = sum_.size;
-    passes_.finish.run(
-        machine_,
+    uint64_t t = first;
+    uint64_t cell = (t + base) % size;
+    while (t < end) {
+      uint64_t run = std::min(end - t, size - cell);
+      const uint32_t* from =
+          values + static_cast<uint64_t>(static_cast<int64_t>(t) - block.windowStart);
+      for (uint64_t i = 0; i < run; ++i) {
+        const uint32_t r = from[i];
+        const uint32_t value = r <= LIMIT ? r : r - PRIME;  // modulo 2^32, r - p is its integer
+        cells[cell + i] += value << shift;
+      }
+      t += run;
+      cell = 0;
+    }
+  }
+
+  // Every block of the group, digit by digit, into the cells.
+  void addGroup(const Group& group, WorkProgress& progress) {
+    const BlockLayout layout = layoutOf(group);
+    const uint64_t digitWork = digitUnits(layout);
+    const int digits = split_.count;
+    for (int lap = 0; lap < 2; ++lap) {
+      const uint64_t blocks =
+          layout.kind == BlockKind::SAVED ? layout.lapBlocks(lap) : (lap == 0 ? 1 : 0);
+      if (blocks == 0) continue;
+      if (shape_.blocksApart) {
+        // A block a task, each with values of its own, a section of them at a time: each block's
+        // places lie in one lap, and the blocks of one lap go to cells of their own.
+        const uint64_t blockWork = static_cast<uint64_t>(digits) * digitWork + windowUnits();
+        for (uint64_t first = 0; first < blocks; first += workers_) {
+          const uint32_t count = static_cast<uint32_t>(std::min(workers_, blocks - first));
+          auto task = [&](uint32_t i, uint32_t thread) {
+            uint32_t* values = work_.data() + uint64_t{i} * length_;
+            int32_t* window =
+                foldsWindows_ ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{i} * length_
+                              : nullptr;
+            const BlockLayout::Block block = layout.block(lap, first + i);
+            if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
+            for (int j = 0; j < digits; ++j) {
+              gather(values, window, block.windowStart, 0, length_, j);
+              plan_.forwardAlone(values, thread);
+              multiply(values, 0, length_);
+              plan_.inverseAlone(values, thread);
+              addPlaces(values, block, block.first, block.end, j, baseOf(group));
+            }
+          };
+          if (machine_.shares(count, count * blockWork)) {
+            machine_.workers->run(count, task);
+          } else {
+            for (uint32_t i = 0; i < count; ++i) task(i, 0);
+          }
+          progress.advance(count * blockWork);
+        }
+        continue;
+      }
+      for (uint64_t b = 0; b < blocks; ++b) {
+        const BlockLayout::Block block = layout.block(lap, b);
+        if (foldsWindows_) foldWindowShared(block, progress);
+        for (int j = 0; j < digits; ++j) addBlockShared(layout, block, j, baseOf(group), progress);
+      }
+    }
+  }
+
+  // The block's window folded, shared out over the threads.
+  void foldWindowShared(const BlockLayout::Block& block, WorkProgress& progress) {
+    int32_t* window = reinterpret_cast<int32_t*>(windows_.data());
+    const Sections pieces(piecesOf(length_), windowUnits() / piecesOf(length_) + 1, machine_);
+    WorkProgress::Part part(progress, windowUnits());
+    WorkProgress pieceProgress(&part, pieces.items);
+    runCounted(
+        pieces, machine_,
         [&](uint32_t piece, uint32_t) {
-          uint32_t first = piece * PIECE;
-          uint32_t last = static_cast<uint32_t>(std::min<uint64_t>(size, uint64_t{first} + PIECE));
-          add(cells, first, last);
+          const uint64_t first = uint64_t{piece} * PIECE;
+          foldWindow(window, block.windowStart, first, std::min(length_, first + PIECE));
         },
-        [&] { steps.step(); });
+        1, pieceProgress);
   }
 
-  void addOnePrime(ConvolutionSteps& steps) {
-    const uint32_t* residues = folded_.data();
-    const uint32_t prime = FIRST_TRANSFORM_FIELD.prime();
-    finishCells(steps, [&](uint32_t* cells, uint32_t first, uint32_t last) {
-      for (uint32_t k = first; k < last; ++k) {
-        uint32_t r = residues[k];
-        // The integer is r or r - p; modulo 2^32 that is r or r - p as 32-bit words.
-        cells[k] += r <= ONE_PRIME_LIMIT ? r : r - prime;
-      }
-    });
-  }
-
-  // Garner: x = r1 + p1 * t with t = (r2 - r1) / p1 modulo p2, so 0 <= x < p1 * p2.
-  void addTwoPrimes(ConvolutionSteps& steps) {
-    const uint32_t p1 = FIRST_TRANSFORM_FIELD.prime();
-    const uint32_t p2 = SECOND_TRANSFORM_FIELD.prime();
-    const FieldWords second = SECOND_TRANSFORM_FIELD.words();
-    const uint32_t inverseP1 =
-        SECOND_TRANSFORM_FIELD.toMontgomery(SECOND_TRANSFORM_FIELD.power(p1 % p2, p2 - 2u));
-    const uint32_t inverseP1Companion = inverseP1 * second.inverse;
-    const uint32_t* firstResidues = kept_.data();
-    const uint32_t* secondResidues = folded_.data();
-    finishCells(steps, [&](uint32_t* cells, uint32_t first, uint32_t last) {
-      for (uint32_t k = first; k < last; ++k) {
-        uint32_t r1 = firstResidues[k];
-        uint32_t r1ModP2 = r1 >= p2 ? r1 - p2 : r1;
-        uint32_t r2 = secondResidues[k];
-        uint32_t difference = r2 >= r1ModP2 ? r2 - r1ModP2 : r2 + p2 - r1ModP2;
-        uint32_t t = montgomeryProduct(difference, inverseP1, inverseP1Companion, p2);
-        uint64_t x = r1 + uint64_t{p1} * t;
-        // x stands for x or x - M; modulo 2^32 the low words are all that count.
-        uint64_t wrapped = x <= TWO_PRIME_LIMIT ? x : x - TWO_PRIME_MODULUS;
-        cells[k] += static_cast<uint32_t>(wrapped);
-      }
-    });
+  // One digit of one block with each step shared out over the threads. The places are counted as
+  // the block's share of them, blockOutputs.
+  void addBlockShared(const BlockLayout& layout, const BlockLayout::Block& block, int j,
+                      uint32_t base, WorkProgress& progress) {
+    uint32_t* values = work_.data();
+    const Sections pieces(piecesOf(length_), (GATHER_UNITS + MULTIPLY_UNITS) * PIECE, machine_);
+    const uint64_t pieceLength = std::min<uint64_t>(PIECE, length_);
+    runCounted(
+        pieces, machine_,
+        [&](uint32_t piece, uint32_t) {
+          const uint64_t first = uint64_t{piece} * PIECE;
+          gather(values, reinterpret_cast<const int32_t*>(windows_.data()), block.windowStart,
+                 first, std::min(length_, first + PIECE), j);
+        },
+        GATHER_UNITS * pieceLength, progress);
+    {
+      WorkProgress::Part part(progress, transformUnits());
+      plan_.forward(values, &part);
+    }
+    runCounted(
+        pieces, machine_,
+        [&](uint32_t piece, uint32_t) {
+          const uint64_t first = uint64_t{piece} * PIECE;
+          multiply(values, first, std::min(length_, first + PIECE));
+        },
+        MULTIPLY_UNITS * pieceLength, progress);
+    {
+      WorkProgress::Part part(progress, transformUnits());
+      plan_.inverse(values, &part);
+    }
+    // The places in each lap of the cells apart, so that no two tasks of a section share a cell.
+    const uint64_t size = sum_.size;
+    WorkProgress::Part part(progress, ADD_UNITS * layout.blockOutputs);
+    WorkProgress places(&part, block.end - block.first);
+    for (uint64_t lapStart = block.first - block.first % size; lapStart < block.end;
+         lapStart += size) {
+      const uint64_t first = std::max(block.first, lapStart);
+      const uint64_t end = std::min(block.end, lapStart + size);
+      const Sections pieceSections(piecesOf(end - first), PIECE, machine_);
+      runCounted(
+          pieceSections, machine_,
+          [&](uint32_t piece, uint32_t) {
+            const uint64_t from = first + uint64_t{piece} * PIECE;
+            addPlaces(values, block, from, std::min(end, from + PIECE), j, base);
+          },
+          PIECE, places);
+    }
   }
 
   const OffsetSum& sum_;
+  const ConvolutionShape& shape_;
   const Machine& machine_;
+  const KernelExtent kernelExtent_;
+  const bool folded_;
+  const uint32_t count_;  // the values: the fold's or the source's
   const uint64_t length_;
-  int primeCount_;
-  double foldSquares_ = 0;
-  platform::ScratchBlock<uint32_t> weights_;
-  platform::ScratchBlock<uint32_t> folded_;
-  platform::ScratchBlock<uint32_t>
-      kept_;  // the fold modulo the second prime, then the first's results
-  TransformPlan firstPlan_;
-  TransformPlan secondPlan_;
-  ConvolutionPasses passes_;
+  const uint64_t workers_;  // blocks at once, each with values of its own
+  const bool foldsWindows_;
+  const uint64_t laps_;
+  DigitSplit split_;
+  int worstDigits_ = 0;
+  std::vector<Group> groups_;
+  platform::ScratchBlock<uint32_t> fold_;
+  platform::ScratchBlock<uint32_t> kernel_;
+  platform::ScratchBlock<uint32_t> work_;
+  platform::ScratchBlock<uint32_t> windows_;  // the blocks' windows, folded
+  TransformPlan plan_;
+  const uint32_t scale_;  // 2^64 over the length, in Montgomery form
 };
 
 }  // namespace
-
-ConvolutionShape convolutionShape(const WeightedOffset* entries, uint32_t entryCount,
-                                  uint32_t sampleCount, uint32_t size) {
-  ConvolutionShape shape;
-  if (entryCount == 0 || sampleCount == 0 || size == 0) return shape;
-
-  uint64_t needed =
-      (size & (size - 1)) == 0 ? size : uint64_t{size} + std::min(sampleCount, size) - 1;
-  int log = 0;
-  while ((uint64_t{1} << log) < needed) ++log;
-  if (log > MAX_LOG) return shape;
-
-  // The magnitudes in unsigned arithmetic (|INT64_MIN| has no int64_t), their sum saturating: a sum
-  // that would wrap could pass for a small one and admit a transform that cannot hold the sums.
-  uint64_t totalWeight = 0;
-  for (uint32_t e = 0; e < entryCount; ++e) {
-    const uint64_t w = static_cast<uint64_t>(entries[e].weight);
-    const uint64_t magnitude = entries[e].weight < 0 ? 0 - w : w;
-    totalWeight = magnitude > UINT64_MAX - totalWeight ? UINT64_MAX : totalWeight + magnitude;
-  }
-  uint64_t laps = sampleCount / size + (sampleCount % size != 0 ? 1 : 0);
-  if (productWithin(totalWeight, SAMPLE_MAGNITUDE, laps, ONE_PRIME_LIMIT)) {
-    shape.primeCount = 1;
-  } else if (productWithin(totalWeight, SAMPLE_MAGNITUDE, laps, TWO_PRIME_LIMIT)) {
-    shape.primeCount = 2;
-  } else {
-    return shape;
-  }
-
-  shape.log = log;
-  shape.scratchBytes = (uint64_t{2} << log) * sizeof(uint32_t) +
-                       (shape.primeCount == 2 ? uint64_t{size} * sizeof(uint32_t) : 0);
-  shape.possible = shape.scratchBytes <= SCRATCH_PER_CELL_BYTES * size;
-  return shape;
-}
-
-uint64_t convolutionCost(const ConvolutionShape& shape, uint32_t sampleCount,
-                         platform::VectorUnits vectors) {
-  // Measured on x86-64, in cell additions of the runs' vector loops: a value through one stage
-  // of the AVX2 transforms costs about 1.5 of them (3 transforms of length * log each), of the
-  // portable ones about 8; folding a sample into residues about 1.
-  uint64_t length = uint64_t{1} << shape.log;
-  uint64_t stageCost = vectors.avx2 && avx2TransformKernels() != nullptr ? 3 : 16;
-  uint64_t perPrime =
-      stageCost * 3 * length * static_cast<uint64_t>(shape.log) / 2 + uint64_t{sampleCount};
-  return perPrime * static_cast<uint64_t>(shape.primeCount);
-}
 
 int addByConvolution(const OffsetSum& sum, const ConvolutionShape& shape,
                      const platform::Machine& machine, Checkpoint* checkpoint) {

@@ -16,23 +16,29 @@
 //      k + size - offset of the doubled fold, and the offsets are added in order of their
 //      weight's kind, which again only regroups them. A source of at least half the cells is
 //      widened with zeros to a fold of one lap: a zero adds nothing.
-//    - addByConvolution (circular_convolution.h) finds every cell's sum at once as the circular
-//      convolution of the weights with the folded source, by number-theoretic transforms: integer
-//      arithmetic modulo primes, exact. convolutionShape admits it only when every true sum lies
-//      within half the modulus (one prime, or two joined by the Chinese remainder theorem), so
-//      each residue names its true integer, whose low 32 bits are the wrapping sum. Two primes
-//      become one only where the Cauchy-Schwarz bound on every cell's sum, from the weights' and
-//      the fold's exact sums of squares, already lies within one prime's half (for offsets in
-//      rising order, each once, as the bound needs).
+//    - addByConvolution (circular_convolution.h) finds every cell's sum as a convolution of the
+//      weights (laid out from the first offset of the shortest arc that holds them) with the
+//      source or its fold, by number-theoretic transforms: integer arithmetic modulo a prime,
+//      exact. A residue names the one integer within half the prime that it is congruent to,
+//      which is the true sum when every sum lies in that range; where the sums could leave it,
+//      the values are split into digits (value = d0 + d1 * 2^b + ...) whose convolutions each
+//      stay in range, and each is added times its power of two, modulo 2^32, which is the
+//      value's convolution again (the convolution is linear). The range is judged from the
+//      weights of each sign against the values' extremes, or by Cauchy and Schwarz from their
+//      sums of squares; the fold's values and the weights are taken modulo 2^32, which changes
+//      no cell. The transform is taken in blocks (overlap-save): each window of values gives the
+//      places of the convolution that lie wholly within it, and each place is added into its
+//      cell by exactly one block.
 //      Without the memory for it, the runs do the work.
 // 3. Every way may be shared out over threads: each task works on places (cells, places of the
 //    fold, rows and columns of a transform) that no other task of its section touches, and the
-//    additions modulo 2^32 and modulo the primes give the same values in any grouping.
+//    additions modulo 2^32 and modulo the prime give the same values in any grouping.
 // 4. Every kernel (portable, SSE2/NEON through the compilers' vector types, AVX2) computes the same
 //    integer operations on the same places; the machine's vector units only pick which runs.
 //
 // Memory beside the cells (4 bytes a cell) and the source (2 bytes a sample): the runs add 8 bytes
-// a cell for the doubled fold; the transform adds at most 8 times the cells' memory, for a moment.
+// a cell for the doubled fold; the transform adds at most 8 times the cells' memory (usually far
+// less: blocks of its own length, beside the fold), for a moment.
 // Whatever extra memory cannot be had is done without, more slowly, never with an error.
 #ifndef LOOPMIX_CONVOLVE_EXACT_ADDER_H_
 #define LOOPMIX_CONVOLVE_EXACT_ADDER_H_
@@ -51,9 +57,9 @@ enum class AddMethod {
 };
 
 // The way for entryCount entries whose convolution would have that shape: CONVOLUTION where it is
-// possible and costs less than the runs with those vector units, else RUNS.
+// possible and costs less than the runs, else RUNS.
 AddMethod cheapestMethod(const ConvolutionShape& shape, uint32_t entryCount, uint32_t sampleCount,
-                         uint32_t size, platform::VectorUnits vectors);
+                         uint32_t size);
 
 // How one job is to be done, decided once.
 struct AdditionPlan {
@@ -65,10 +71,10 @@ struct AdditionPlan {
 AdditionPlan planAddition(const OffsetSum& sum, const platform::Machine& machine,
                           AddMethod wanted = AddMethod::CHEAPEST);
 
-// What a job was done with: RUNS, or CONVOLUTION with its primes (1 or 2).
+// What a job was done with: RUNS, or CONVOLUTION with the digits its values were split into.
 struct AdditionDone {
   AddMethod method;
-  int primes;
+  int digits;
 };
 
 // Adds the job's sums into its cells by the plan, the transform giving way to the runs where its

@@ -136,32 +136,53 @@ uint64_t TransformPlan::checkpoints() const {
   return columnSections.count() + rowSections.count();
 }
 
+void TransformPlan::transformColumns(uint32_t* values, bool inverse, uint32_t group,
+                                     uint32_t thread) {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  const StageTwiddles stages = twiddles(inverse ? COLUMNS_INVERSE : COLUMNS_FORWARD);
+  auto transform = inverse ? kernels_->columnsInverse : kernels_->columnsForward;
+  const uint32_t width = groupWidthOf(rowLog_);
+  uint32_t* block = columnBlocks_.data() + (uint64_t{thread} * width << rowLog_);
+  uint32_t* first = values + uint64_t{group} * width;
+  for (uint64_t r = 0; r < rows; ++r) {
+    std::memcpy(block + r * width, first + r * columns, width * sizeof(uint32_t));
+  }
+  for (uint32_t c = 0; c < width; c += COLUMN_WIDTH) {
+    transform(block + c, width, rowLog_, stages, words_);
+  }
+  for (uint64_t r = 0; r < rows; ++r) {
+    std::memcpy(first + r * columns, block + r * width, width * sizeof(uint32_t));
+  }
+}
+
+void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r) const {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const StageTwiddles stages = twiddles(inverse ? ROWS_INVERSE : ROWS_FORWARD);
+  const TransformKernels& k = *kernels_;
+  const bool twiddled = rowLog_ > 0;
+  uint32_t* row = values + uint64_t{r} * columns;
+  uint32_t count = static_cast<uint32_t>(columns);
+  if (inverse) {
+    k.rowInverse(row, columnLog_, stages, words_);
+    if (twiddled) k.multiplyByPowers(row, count, rowRoots(true)[r], words_);
+  } else {
+    if (twiddled) k.multiplyByPowers(row, count, rowRoots(false)[r], words_);
+    k.rowForward(row, columnLog_, stages, words_);
+  }
+}
+
 void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint,
                                 uint64_t& done) {
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t rows = uint64_t{1} << rowLog_;
   const uint64_t total = checkpoints();
-  const StageTwiddles stages = twiddles(inverse ? COLUMNS_INVERSE : COLUMNS_FORWARD);
-  auto transform = inverse ? kernels_->columnsInverse : kernels_->columnsForward;
-  uint32_t* blocks = columnBlocks_.data();
   const uint32_t width = groupWidthOf(rowLog_);
   platform::Sections sections(static_cast<uint32_t>(columns / width),
                               rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
   sections.run(
       machine_,
-      [&](uint32_t group, uint32_t thread) {
-        uint32_t* block = blocks + (uint64_t{thread} * width << rowLog_);
-        uint32_t* first = values + uint64_t{group} * width;
-        for (uint64_t r = 0; r < rows; ++r) {
-          std::memcpy(block + r * width, first + r * columns, width * sizeof(uint32_t));
-        }
-        for (uint32_t c = 0; c < width; c += COLUMN_WIDTH) {
-          transform(block + c, width, rowLog_, stages, words_);
-        }
-        for (uint64_t r = 0; r < rows; ++r) {
-          std::memcpy(first + r * columns, block + r * width, width * sizeof(uint32_t));
-        }
-      },
+      [&](uint32_t group, uint32_t thread) { transformColumns(values, inverse, group, thread); },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
 }
 
@@ -170,25 +191,10 @@ void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpo
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t rows = uint64_t{1} << rowLog_;
   const uint64_t total = checkpoints();
-  const StageTwiddles stages = twiddles(inverse ? ROWS_INVERSE : ROWS_FORWARD);
-  const uint32_t* roots = rowRoots(inverse);
-  const TransformKernels& k = *kernels_;
-  const bool twiddled = rowLog_ > 0;
   platform::Sections sections(static_cast<uint32_t>(rows),
                               columns * static_cast<uint64_t>(columnLog_ + 2), machine_);
   sections.run(
-      machine_,
-      [&](uint32_t r, uint32_t) {
-        uint32_t* row = values + uint64_t{r} * columns;
-        uint32_t count = static_cast<uint32_t>(columns);
-        if (inverse) {
-          k.rowInverse(row, columnLog_, stages, words_);
-          if (twiddled) k.multiplyByPowers(row, count, roots[r], words_);
-        } else {
-          if (twiddled) k.multiplyByPowers(row, count, roots[r], words_);
-          k.rowForward(row, columnLog_, stages, words_);
-        }
-      },
+      machine_, [&](uint32_t r, uint32_t) { transformRow(values, inverse, r); },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
 }
 
@@ -202,4 +208,26 @@ void TransformPlan::inverse(uint32_t* values, Checkpoint* checkpoint) {
   uint64_t done = 0;
   passRows(values, true, checkpoint, done);
   if (rowLog_ > 0) passColumns(values, true, checkpoint, done);
+}
+
+void TransformPlan::forwardAlone(uint32_t* values, uint32_t thread) {
+  const uint32_t rows = uint32_t{1} << rowLog_;
+  if (rowLog_ > 0) {
+    const uint32_t groups = (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
+    for (uint32_t group = 0; group < groups; ++group) {
+      transformColumns(values, false, group, thread);
+    }
+  }
+  for (uint32_t r = 0; r < rows; ++r) transformRow(values, false, r);
+}
+
+void TransformPlan::inverseAlone(uint32_t* values, uint32_t thread) {
+  const uint32_t rows = uint32_t{1} << rowLog_;
+  for (uint32_t r = 0; r < rows; ++r) transformRow(values, true, r);
+  if (rowLog_ > 0) {
+    const uint32_t groups = (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
+    for (uint32_t group = 0; group < groups; ++group) {
+      transformColumns(values, true, group, thread);
+    }
+  }
 }

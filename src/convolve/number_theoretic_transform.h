@@ -116,6 +116,11 @@ class TransformPlan {
   void forward(uint32_t* values, Checkpoint* checkpoint = nullptr);
   void inverse(uint32_t* values, Checkpoint* checkpoint = nullptr);
 
+  // The same on the calling thread alone, with the column block of thread (below the machine's
+  // threads), so that each of the machine's threads can transform values of its own at once.
+  void forwardAlone(uint32_t* values, uint32_t thread);
+  void inverseAlone(uint32_t* values, uint32_t thread);
+
   const TransformKernels& kernels() const { return *kernels_; }
 
  private:
@@ -124,6 +129,9 @@ class TransformPlan {
   const uint32_t* rowRoots(bool inverse) const;
   void passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
   void passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
+  // One task of each pass: a group of columns through the thread's block, and one row.
+  void transformColumns(uint32_t* values, bool inverse, uint32_t group, uint32_t thread);
+  void transformRow(uint32_t* values, bool inverse, uint32_t row) const;
 
   int rowLog_;     // log of the number of rows (0 for one row)
   int columnLog_;  // log of the values in a row

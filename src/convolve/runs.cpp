@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 #include "convolve/lapped_taps.h"
 #include "convolve/pieces.h"
-#include "platform/fresh_memory.h"
+#include "convolve/source_fold.h"
 #include "platform/parallel_sections.h"
 #include "platform/scratch_block.h"
 
@@ -18,19 +17,9 @@ using platform::ScratchBlock;
 using platform::SECTION_WORK;
 using platform::Sections;
 
-// cells[i] += weight * values[i] modulo 2^32, with the usual weights +1 and -1 as plain additions
-// and subtractions. Each loop is a straight walk over two arrays, the shape the vectoriser wants.
-void addRun(uint32_t* cells, const uint32_t* values, uint32_t count, uint32_t weight) {
-  if (weight == 1) {
-    for (uint32_t i = 0; i < count; ++i) cells[i] += values[i];
-  } else if (weight == UINT32_MAX) {
-    for (uint32_t i = 0; i < count; ++i) cells[i] -= values[i];
-  } else {
-    for (uint32_t i = 0; i < count; ++i) cells[i] += weight * values[i];
-  }
-}
-
-// The same for 16-bit samples, widened with their sign.
+// cells[i] += weight * values[i] modulo 2^32 for 16-bit samples widened with their sign, with the
+// usual weights +1 and -1 as plain additions and subtractions. Each loop is a straight walk over
+// two arrays, the shape the vectoriser wants.
 void addRun(uint32_t* cells, const int16_t* values, uint32_t count, uint32_t weight) {
   if (weight == 1) {
     for (uint32_t i = 0; i < count; ++i) cells[i] += static_cast<uint32_t>(int32_t{values[i]});
@@ -89,6 +78,13 @@ class RunsCheckpoint {
   RunsCheckpoint(Checkpoint* checkpoint, uint64_t total) : checkpoint_(checkpoint), total_(total) {}
   void sectionDone() { reachCheckpoint(checkpoint_, ++done_, total_); }
 
+  // The next steps steps, as a part that reaches them itself.
+  CheckpointPart part(uint64_t steps) {
+    CheckpointPart result(checkpoint_, done_, total_);
+    done_ += steps;
+    return result;
+  }
+
  private:
   Checkpoint* checkpoint_;
   uint64_t total_;
@@ -142,123 +138,40 @@ void addLappedEntries(const OffsetSum& sum, const uint32_t* lapped, const Machin
                        });
 }
 
-// A loop too short to give every thread pieces of its own, under a source of many laps: the laps
-// are shared out instead, in runs of laps a task, each thread folding its tasks' laps onto a fold
-// of its own, and the threads' folds are added up at the end. Only where those folds take at most
-// an eighth of the source's memory.
-struct LapFold {
-  LapFold(const OffsetSum& sum, const Machine& machine)
-      : size(sum.size),
-        laps((uint64_t{sum.sampleCount} - 1) / sum.size + 1),
-        // Tasks of about a sixteenth of a section's work, so that the threads share them evenly.
-        lapsPerTask(
-            std::clamp<uint64_t>(SECTION_WORK * ADDITIONS_PER_UNIT / 16 / sum.size, 1, laps)),
-        tasks(static_cast<uint32_t>((laps - 1) / lapsPerTask + 1)),
-        sections(tasks, lapsPerTask * sum.size / ADDITIONS_PER_UNIT, machine) {
-    const uint32_t threads = machine.threads();
-    wanted = piecesOf(size) < threads && uint64_t{threads} * size * 8 <= sum.sampleCount &&
-             machine.shares(tasks, sum.sampleCount / ADDITIONS_PER_UNIT);
-  }
-
-  // Folds the source onto fold, reaching progress after each section; false, with nothing done,
-  // when the threads' folds cannot be had.
-  bool run(const OffsetSum& sum, uint32_t* fold, const Machine& machine,
-           RunsCheckpoint& progress) const {
-    const uint32_t threads = machine.threads();
-    const uint64_t words = uint64_t{threads} * size;
-    ScratchBlock<uint32_t> partial(words);
-    if (!partial.obtained()) return false;
-    platform::bringIn(partial.data(), words * sizeof(uint32_t), machine);
-    sections.run(
-        machine,
-        [&](uint32_t task, uint32_t thread) {
-          uint32_t* own = partial.data() + uint64_t{thread} * size;
-          uint64_t end = std::min(laps, (task + 1) * lapsPerTask);
-          for (uint64_t lap = task * lapsPerTask; lap < end; ++lap) {
-            uint64_t first = lap * size;
-            uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(size, sum.sampleCount - first));
-            addRun(own, sum.samples + first, run, 1);
-          }
-        },
-        [&] { progress.sectionDone(); });
-    for (uint32_t thread = 0; thread < threads; ++thread) {
-      addRun(fold, partial.data() + uint64_t{thread} * size, size, 1);
-    }
-    return true;
-  }
-
-  uint32_t size;
-  uint64_t laps;
-  uint64_t lapsPerTask;
-  uint32_t tasks;
-  Sections sections;
-  bool wanted = false;
-};
-
-// The source folded onto the first size places of a fold: by the threads' laps where LapFold wants
-// them, else piece by piece, in steps() sections either way.
-struct SourceFold {
-  SourceFold(const OffsetSum& sum, const Machine& machine)
-      : pieces(piecesOf(sum.size),
-               uint64_t{sum.sampleCount / sum.size + 1} * std::min(PIECE, sum.size) /
-                   ADDITIONS_PER_UNIT,
-               machine),
-        laps(sum, machine) {}
-
-  uint64_t steps() const { return laps.wanted ? laps.sections.count() : pieces.count(); }
-
-  void run(const OffsetSum& sum, uint32_t* fold, const Machine& machine,
-           RunsCheckpoint& progress) const {
-    if (laps.wanted && laps.run(sum, fold, machine, progress)) return;
-    const uint32_t size = sum.size;
-    const uint32_t sampleCount = sum.sampleCount;
-    // The pieces fold it, counted as the steps the laps' sections would have been.
-    const uint64_t foldSteps = steps();
-    uint64_t reached = 0;
-    pieces.run(
-        machine,
-        [&](uint32_t piece, uint32_t) {
-          uint32_t first = piece * PIECE;
-          uint32_t count = std::min(size, first + PIECE) - first;
-          for (uint64_t lap = first; lap < sampleCount; lap += size) {
-            uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(count, sampleCount - lap));
-            addRun(fold + first, sum.samples + lap, run, 1);
-          }
-        },
-        [&] {
-          if (reached < foldSteps) {
-            ++reached;
-            progress.sectionDone();
-          }
-        });
-    for (; reached < foldSteps; ++reached) progress.sectionDone();
-  }
-
-  Sections pieces;
-  LapFold laps;
-};
-
-// The source as one lap of the loop, laid out twice over and laid in by the lapped tiles: a source
-// longer than the loop folded onto it, a shorter one widened and followed by zeros up to the
-// loop's length (a zero adds nothing). False, with nothing done, when the memory cannot be had.
-bool addLappedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
+// A source longer than the loop, folded onto it and laid out twice over, then laid in by the
+// lapped tiles; false, with nothing done, when the fold's memory cannot be had.
+bool addFoldedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
   const uint32_t size = sum.size;
   ScratchBlock<uint32_t> lapped(uint64_t{2} * size);
   if (!lapped.obtained()) return false;
   uint32_t* fold = lapped.data();
-  std::optional<SourceFold> sourceFold;
-  if (sum.sampleCount > size) sourceFold.emplace(sum, machine);
+  const SourceFold sourceFold(sum, machine);
   RunsPlan plan(sum.entryCount, size, size, machine);
-  RunsCheckpoint progress(checkpoint, (sourceFold ? sourceFold->steps() : 0) + plan.sections());
-  if (sourceFold) {
-    sourceFold->run(sum, fold, machine, progress);
-  } else {
-    for (uint32_t i = 0; i < sum.sampleCount; ++i) {
-      fold[i] = static_cast<uint32_t>(int32_t{sum.samples[i]});
-    }
+  RunsCheckpoint progress(checkpoint, sourceFold.steps() + plan.sections());
+  {
+    CheckpointPart part = progress.part(sourceFold.steps());
+    sourceFold.run(fold, &part);
   }
   std::memcpy(fold + size, fold, uint64_t{size} * sizeof(uint32_t));
   addLappedEntries(sum, fold, machine, plan, progress);
+  return true;
+}
+
+// A source no longer than the loop, widened and followed by zeros up to the loop's length, is a
+// fold of one lap; laid out twice over, its offsets are added as a longer source's are. False,
+// with nothing done, when its memory cannot be had.
+bool addWidenedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
+  const uint32_t size = sum.size;
+  ScratchBlock<uint32_t> lapped(uint64_t{2} * size);
+  if (!lapped.obtained()) return false;
+  uint32_t* values = lapped.data();
+  for (uint32_t i = 0; i < sum.sampleCount; ++i) {
+    values[i] = static_cast<uint32_t>(int32_t{sum.samples[i]});
+  }
+  std::memcpy(values + size, values, uint64_t{size} * sizeof(uint32_t));
+  RunsPlan plan(sum.entryCount, size, size, machine);
+  RunsCheckpoint progress(checkpoint, plan.sections());
+  addLappedEntries(sum, values, machine, plan, progress);
   return true;
 }
 
@@ -296,9 +209,14 @@ void addPlainRuns(const OffsetSum& sum, const Machine& machine, Checkpoint* chec
 
 void addByRuns(const OffsetSum& sum, const platform::Machine& machine, Checkpoint* checkpoint) {
   if (sum.entryCount == 0 || sum.sampleCount == 0) return;
-  const bool lapsSource = foldsSource(sum.entryCount, sum.sampleCount, sum.size) ||
-                          widensSource(sum.entryCount, sum.sampleCount, sum.size);
-  if (lapsSource && addLappedSource(sum, machine, checkpoint)) return;
+  if (foldsSource(sum.entryCount, sum.sampleCount, sum.size) &&
+      addFoldedSource(sum, machine, checkpoint)) {
+    return;
+  }
+  if (widensSource(sum.entryCount, sum.sampleCount, sum.size) &&
+      addWidenedSource(sum, machine, checkpoint)) {
+    return;
+  }
   addPlainRuns(sum, machine, checkpoint);
 }
 

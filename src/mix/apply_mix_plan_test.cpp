@@ -44,8 +44,8 @@ struct MixCase {
   Offsets offsets;
   Signs signs;
   bool filledCells;  // start from random cells instead of zeros
-  int primes;        // primes the shape takes for the merged passes; 0: the transform is refused
-  int primesUsed;    // primes the transform works with, once it has seen the fold
+  int digits;        // digits the shape takes for the merged passes; 0: the transform is refused
+  int digitsUsed;    // digits the transform works with, once it has seen the values
 };
 
 const MixCase CASES[] = {
@@ -61,13 +61,13 @@ const MixCase CASES[] = {
     {"prime size 997", 997, 300, 0, 200, Offsets::RANDOM, Signs::RANDOM, false, 1, 1},
     {"prime size 1009, many laps", 1009, 10000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE, true, 1,
      1},
-    // The shape takes two primes, but the fold's squares show that one holds every sum.
+    // The shape takes two digits, but the fold's squares show that one holds every sum.
     {"few cells, many passes on each", 5, 2000, 0, 500, Offsets::RANDOM, Signs::ADD, false, 2, 1},
-    // Sums far past 2^32 that wrap: the exact integers need two primes.
+    // Sums far past 2^32 that wrap: the exact integers need two digits.
     {"wrapping sums, all added", 3, 20000, -32768, 100, Offsets::RANDOM, Signs::ADD, true, 2, 2},
-    {"two primes over a thousand cells", 1000, 3000, 32767, 20000, Offsets::RANDOM, Signs::ADD,
+    {"two digits over a thousand cells", 1000, 3000, 32767, 20000, Offsets::RANDOM, Signs::ADD,
      true, 2, 2},
-    {"merged signs cancel down to one prime", 1000, 3000, 32767, 20000, Offsets::RANDOM,
+    {"merged signs cancel down to one digit", 1000, 3000, 32767, 20000, Offsets::RANDOM,
      Signs::RANDOM, false, 1, 1},
     {"loop far longer than the source", 100000, 100, 0, 64, Offsets::RANDOM, Signs::ALTERNATE,
      false, 1, 1},
@@ -76,28 +76,29 @@ const MixCase CASES[] = {
     {"source half the loop", 3001, 1501, 0, 200, Offsets::RANDOM, Signs::RANDOM, true, 1, 1},
     {"source just short of half the loop", 3001, 1500, 0, 200, Offsets::RANDOM, Signs::RANDOM, true,
      1, 1},
-    // The transform's length would need more than its memory allowance: runs do it.
-    {"transform too large", 1025, 1025, 32767, 40000, Offsets::RANDOM, Signs::ADD, false, 0, 0},
+    // Sums far past one prime's range, in two digits: with the offsets at random, the whole
+    // circle's length of kernel in transforms of a few blocks' length.
+    {"heavy sums over the whole circle", 1025, 1025, 32767, 40000, Offsets::RANDOM, Signs::ADD,
+     false, 2, 2},
     {"no samples", 10, 0, 0, 5, Offsets::RANDOM, Signs::ALTERNATE, true, 0, 0},
-    // Every cell's sum is 30720 * -32768 = -(p - 1) / 2, the far end of what one prime holds; one
+    // Every cell's sum is 30720 * -32768 = -(p - 1) / 2, the far end of what one digit holds; one
     // pass more and the shape takes two.
-    {"one prime at its very limit", 1000, 1000, -32768, 30720, Offsets::ONE, Signs::ADD, false, 1,
+    {"one digit at its very limit", 1000, 1000, -32768, 30720, Offsets::ONE, Signs::ADD, false, 1,
      1},
-    {"two primes one pass past it", 1000, 1000, -32768, 30721, Offsets::ONE, Signs::ADD, false, 2,
+    {"two digits one pass past it", 1000, 1000, -32768, 30721, Offsets::ONE, Signs::ADD, false, 2,
      2},
     // Transforms long enough for the four steps (2^13 places and more), and to be shared out.
-    // The places that no sample reaches lie in pieces of their own, which the second prime must
-    // find cleared of the first prime's values.
-    {"two primes, four steps, a source far shorter than the loop", 40000, 3000, 32767, 31000,
+    // The places that no sample reaches lie in pieces of their own.
+    {"two digits, four steps, a source far shorter than the loop", 40000, 3000, 32767, 31000,
      Offsets::ONE, Signs::ADD, true, 2, 2},
-    {"one prime, four steps, many laps", 20000, 50000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE,
+    {"one digit, four steps, many laps", 20000, 50000, 0, 300, Offsets::RANDOM, Signs::ALTERNATE,
      true, 1, 1},
     {"a power of two, four steps", 16384, 40000, 0, 200, Offsets::SPACED, Signs::RANDOM, false, 1,
      1},
     // A short loop under a source of millions of samples: with threads its laps are folded by
     // each thread apart.
     {"thousands of laps", 2000, 9000000, 0, 3, Offsets::RANDOM, Signs::ALTERNATE, true, 1, 1},
-    {"one prime after all, four steps", 9600, 40000, 0, 7000, Offsets::RANDOM, Signs::ADD, true, 2,
+    {"one digit after all, four steps", 9600, 40000, 0, 7000, Offsets::RANDOM, Signs::ADD, true, 2,
      1},
 };
 
@@ -163,14 +164,15 @@ TEST(ApplyMixPlanTest, AgreesWithTheLiteralPassesOnEveryCell) {
         EXPECT_EQ(fast.position, literal.position) << c.what;
 
         // The plan is merged now; check that the transform really was (or was not) usable, and
-        // that asked for, it worked with the primes the fold allows.
+        // that asked for, it worked with the digits the values allow.
         ConvolutionShape shape =
-            convolutionShape(plan.entries(), plan.entryCount(), c.sampleCount, c.size);
-        EXPECT_EQ(shape.possible ? shape.primeCount : 0, c.primes) << c.what;
+            convolutionShape(kernelExtent(plan.entries(), plan.entryCount(), c.size), c.sampleCount,
+                             c.size, platform::Machine{});
+        EXPECT_EQ(shape.possible ? shape.digits : 0, c.digits) << c.what;
         if (method == AddMethod::CONVOLUTION) {
-          EXPECT_EQ(done.method, c.primesUsed == 0 ? AddMethod::RUNS : AddMethod::CONVOLUTION)
+          EXPECT_EQ(done.method, c.digitsUsed == 0 ? AddMethod::RUNS : AddMethod::CONVOLUTION)
               << c.what;
-          EXPECT_EQ(done.primes, c.primesUsed) << c.what;
+          EXPECT_EQ(done.digits, c.digitsUsed) << c.what;
         }
         if (method == AddMethod::RUNS) {
           EXPECT_EQ(done.method, AddMethod::RUNS) << c.what;

@@ -12,10 +12,12 @@ MixBuffer::MixBuffer(uint32_t cellCount)
 
 MixBuffer::~MixBuffer() { platform::releaseBlock(cells); }
 
-uint32_t MixBuffer::randomStart() const {
-  // One step of the generator, as r250NextFraction takes it, times size in extended precision and
-  // truncated; a fraction of 1.0 gives size itself.
-  uint32_t start = randomOffset(r250NextWord(), size);
+uint32_t MixBuffer::randomStart() const { return startOfWord(r250NextWord()); }
+
+uint32_t MixBuffer::startOfWord(uint16_t word) const {
+  // The word as r250NextFraction takes it, times size in extended precision and truncated; a
+  // fraction of 1.0 gives size itself.
+  uint32_t start = randomOffset(word, size);
   return start < size ? start : 0;
 }
 

@@ -18,8 +18,9 @@ struct MixBuffer {
   MixBuffer& operator=(const MixBuffer&) = delete;
 
   // A start drawn from one random fraction of size (the generator's next word); a fraction of 1.0
-  // gives 0.
+  // gives 0. startOfWord is the start that word gives.
   uint32_t randomStart() const;
+  uint32_t startOfWord(uint16_t word) const;
 
   // Add or subtract every sample of source, from position on, around the buffer. position is left
   // where the last sample put it.

@@ -1,5 +1,6 @@
 #include "mix/mix_engine.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "convolve/checkpoint.h"
@@ -23,27 +24,37 @@ class PassProgress final : public Checkpoint {
  public:
   explicit PassProgress(const MixSettings& settings) : settings_(settings) {}
 
-  // done of total passes are in the buffer (total is mixTimes).
+  // done of total passes are in the buffer (total is mixTimes). The passes between two
+  // percentages are passed over at once: the last pass of a percentage is the largest s with
+  // s * 100 / mixTimes equal to it.
   void reached(uint64_t done, uint64_t /*total*/) override {
     poll(settings_);
+    const uint64_t passes = settings_.mixTimes;
     while (shown_ < done) {
-      ++shown_;
-      uint32_t percentage = shown_ * 100u / settings_.mixTimes;
-      if (percentage == previousPercentage_) continue;
-      previousPercentage_ = percentage;
-      poll(settings_);
-      platform::print("  Working ");
-      platform::printNumber(percentage);
-      platform::print("% < Press ESC to cancel >\r");
+      uint32_t percentage = static_cast<uint32_t>((shown_ + 1) * 100 / passes);
+      if (percentage != previousPercentage_) {
+        previousPercentage_ = percentage;
+        poll(settings_);
+        platform::print("  Working ");
+        platform::printNumber(percentage);
+        platform::print("% < Press ESC to cancel >\r");
+      }
+      const uint64_t lastOfIt = ((uint64_t{percentage} + 1) * passes - 1) / 100;
+      shown_ = std::min(done, std::max(lastOfIt, shown_ + 1));
     }
   }
 
  private:
   const MixSettings& settings_;
   // Wider than mixTimes, so that the count also passes 65535.
-  uint32_t shown_ = 0;
+  uint64_t shown_ = 0;
   uint32_t previousPercentage_ = UINT32_MAX;  // no percentage has every bit set
 };
+
+// Passes recorded between two polls for Escape: each takes some nanoseconds, so a few hundred of
+// them keep Escape far more prompt than a pass of the literal loop would, and the work laid in
+// after them polls at every step.
+constexpr uint32_t PASSES_PER_POLL = 256;
 
 bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer& buffer) {
   LayingSchedule schedule = chooseSchedule(settings.literalPasses, settings.mixTimes,
@@ -55,10 +66,14 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
     if (schedule == LayingSchedule::PASS_BY_PASS) {
       // The literal loop shows each pass's percentage as the pass begins.
       progress.reached(pass, settings.mixTimes);
-    } else {
-      poll(settings);  // its percentage follows once the pass is laid in
+    } else if (pass % PASSES_PER_POLL == 1) {
+      poll(settings);  // the percentages follow once the passes are laid in
     }
-    layer.lay(passOffset(buffer, settings.randomMixing, pass, settings.mixTimes), add);
+    if (settings.randomMixing) {
+      layer.layRandom(add);
+    } else {
+      layer.lay(evenOffset(pass, settings.mixTimes, buffer.size), add);
+    }
     if (settings.zeroCorrection) add = !add;
   }
   layer.finish();
@@ -76,7 +91,7 @@ bool mixSource(const MixSettings& settings, const WaveSample& source, MixBuffer&
   bool addNext = runPasses(settings, source, buffer);
   platform::print("\n");
   platform::print("  Normalizing gain\n");
-  normalizeGain(buffer);
+  normalizeGain(buffer, settings.machine);
   buffer.loopStart = findLoopStart(buffer);
   return addNext;
 }

@@ -11,7 +11,8 @@
 // Mixes source into buffer (new: zero cells, the random generator initialised) and leaves it
 // normalised with its loopStart set:
 // 1. with printMemoryLine, prints "  Creating mix buffer\n" and the memory line;
-// 2. runs mixTimes passes, each after settings.poll; a pass starts at its offset (pass_offsets.h)
+// 2. runs mixTimes passes, polling as settings.poll says; a pass starts at its offset
+// (pass_offsets.h)
 //    and adds the source or, by turns with zeroCorrection, subtracts it. The percentage of
 //    passes ("  Working 42% < Press ESC to cancel >\r") is printed whenever it changes, as the
 //    passes reach the buffer: as each begins when they are laid in one by one, and along the work

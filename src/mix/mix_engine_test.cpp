@@ -28,10 +28,14 @@ TEST(MixScheduleTest, TheTransformWaitsForTheLastPassOnlyWhenItIsTheCheaperWay) 
   } cases[] = {
       {"the reference loop", true, 65535, 44100, 10240, LayingSchedule::PASS_BY_PASS},
       {"many passes on a short loop", false, 65535, 441000, 10240, LayingSchedule::AT_ONCE},
+      {"every word on a loop of half the source", false, 65535, 8192, 4096,
+       LayingSchedule::AT_ONCE},
       {"one pass is cheaper by runs", false, 1, 441000, 10240, LayingSchedule::BATCHES},
-      // 65535 evenly spaced passes would need two primes, whose scratch is more than allowed.
-      {"two primes past the memory allowance", false, 65535, 1025, 1025, LayingSchedule::BATCHES},
-      {"a loop too long for the transform", false, 65535, 1000, 1u << 26, LayingSchedule::BATCHES},
+      // Offsets on every cell of a loop as short as the source: the lapped runs cost less than
+      // the two digits' transforms.
+      {"a loop as short as its source", false, 65535, 1025, 1025, LayingSchedule::BATCHES},
+      // A kernel that may reach over 2^26 cells makes a long transform for a short source.
+      {"a long loop under a short source", false, 65535, 1000, 1u << 26, LayingSchedule::BATCHES},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(chooseSchedule(c.literal, c.passes, c.sampleCount, c.size), c.schedule) << c.what;
@@ -92,7 +96,9 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       {"a transform of the four steps, long enough to share", 3000, 44100, 100000, false, true,
        true},
       {"many random passes", 20000, 1000, 1500, true, true, false},
-      // Two primes would need more scratch than allowed: runs, batch after batch.
+      // Laid in at once, random passes are counted by their word: every word, many on a cell.
+      {"every word of the generator, counted", 65535, 4096, 8192, true, true, true},
+      // Cheaper by runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };
   test_support::ScopedEnvironment clock("SOURCE_DATE_EPOCH", std::string("4242"));

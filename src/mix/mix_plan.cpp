@@ -24,6 +24,17 @@ MixPlan::MixPlan(uint32_t expectedPasses)
 
 MixPlan::~MixPlan() { platform::releaseBlock(entries_); }
 
+void MixPlan::recordNet(uint32_t offset, int64_t weight) {
+  const uint32_t lastOffset = lastOffset_;
+  const bool anyRecorded = anyRecorded_;
+  const bool merged =
+      merged_ && weight != 0 && (count_ == 0 || offset > entries_[count_ - 1].offset);
+  record(offset, weight);
+  lastOffset_ = lastOffset;
+  anyRecorded_ = anyRecorded;
+  merged_ = merged;
+}
+
 void MixPlan::record(uint32_t offset, int64_t weight) {
   if (count_ == capacity_) {
     // More passes than announced: twice the room, so that recording stays O(1) on average.
@@ -38,9 +49,12 @@ void MixPlan::record(uint32_t offset, int64_t weight) {
   entries_[count_++] = WeightedOffset{offset, weight};
   anyRecorded_ = true;
   lastOffset_ = offset;
+  merged_ = false;
 }
 
 void MixPlan::merge(uint32_t size) {
+  if (merged_ && (count_ == 0 || entries_[count_ - 1].offset < size)) return;
+  merged_ = false;
   for (uint32_t i = 0; i < count_; ++i) entries_[i].offset %= size;
   // Many passes on a short loop: their weights summed per offset in one array of the loop's size
   // (no larger than the plan itself), which leaves them in order without a sort.

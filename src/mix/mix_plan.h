@@ -22,6 +22,16 @@ class MixPlan {
   void recordAdd(uint32_t offset) { record(offset, 1); }
   void recordSubtract(uint32_t offset) { record(offset, -1); }
 
+  // Passes already netted at one offset (weight of them, negative: subtracting), in rising order of
+  // offset with one entry each; a plan of those alone is merged already. The last pass's offset is
+  // not taken from them: set it with recordLastOffset.
+  void recordNet(uint32_t offset, int64_t weight);
+  // Where the last pass began; passes are then recorded (even where their weights net to nothing).
+  void recordLastOffset(uint32_t offset) {
+    anyRecorded_ = true;
+    lastOffset_ = offset;
+  }
+
   // Takes every offset modulo size, then merges the entries of one offset into one of their net
   // weight, drops those whose weight is 0 and sorts the rest by offset. The sum that the plan
   // stands for is unchanged.
@@ -31,6 +41,7 @@ class MixPlan {
   void clear() {
     count_ = 0;
     anyRecorded_ = false;
+    merged_ = true;
   }
 
   uint32_t entryCount() const { return count_; }
@@ -49,6 +60,7 @@ class MixPlan {
   uint32_t capacity_;
   bool anyRecorded_ = false;
   uint32_t lastOffset_ = 0;
+  bool merged_ = true;  // entries in strictly rising order, none of weight 0
 };
 
 #endif  // LOOPMIX_MIX_MIX_PLAN_H_

@@ -53,6 +53,28 @@ TEST(MixPlanTest, MergeSumsEachOffsetAndDropsThoseThatCancel) {
   EXPECT_EQ(entriesOf(plan), (std::vector<std::pair<uint32_t, int64_t>>{{0, -2}, {4, 1}, {9, 3}}));
 }
 
+// Passes netted already (a tally's) are merged as they come; mixed with single passes, or out of
+// order, or past the cells, they are merged as any others. The last pass's offset is set apart.
+TEST(MixPlanTest, NetPassesInOrderNeedNoMerge) {
+  MixPlan net(4);
+  net.recordNet(1, 3);
+  net.recordNet(5, -2);
+  net.recordLastOffset(5);
+  net.merge(10);
+  EXPECT_EQ(entriesOf(net), (std::vector<std::pair<uint32_t, int64_t>>{{1, 3}, {5, -2}}));
+  EXPECT_TRUE(net.anyRecorded());
+  EXPECT_EQ(net.lastOffset(), 5u);
+
+  MixPlan mixed(4);
+  mixed.recordNet(12, 2);  // past 10 cells: offset 2
+  mixed.recordNet(2, 1);
+  mixed.recordSubtract(3);
+  mixed.recordLastOffset(7);
+  mixed.merge(10);
+  EXPECT_EQ(entriesOf(mixed), (std::vector<std::pair<uint32_t, int64_t>>{{2, 3}, {3, -1}}));
+  EXPECT_EQ(mixed.lastOffset(), 7u);
+}
+
 // Against a plain map of net weights: loops short and long beside the passes (the merge sums a
 // short loop's offsets in place and orders a long loop's), passes in random order and in rising
 // runs (merged run with run, or past MAX_MERGED_RUNS of them sorted).

@@ -18,8 +18,9 @@ struct MixSettings {
   bool literalPasses = false;
   // Prints the free memory after "  Creating mix buffer\n" ("/M"); null: neither is printed.
   void (*printMemoryLine)() = nullptr;
-  // Called before each pass, before each percentage shown and at every step of long work; the run
-  // polls the keyboard for Escape there. Null: nothing is called.
+  // Called before the first pass, before each pass of the literal loop and every few hundred
+  // passes recorded, before each percentage shown and at every step of long work (so at least
+  // every few milliseconds); the run polls the keyboard for Escape there. Null: nothing is called.
   void (*poll)() = nullptr;
   // The threads and vector instructions the fast mix may use; the cells come out the same.
   platform::Machine machine;

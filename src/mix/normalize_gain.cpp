@@ -1,15 +1,26 @@
 #include "mix/normalize_gain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "mix/extended_real.h"
+#include "platform/parallel_sections.h"
 
 namespace {
 
 constexpr uint32_t FULL_SCALE = 2147483647;
 constexpr double MARGIN = 0.01;
 constexpr int64_t LARGEST_CELL = 2147483647;
+
+// Cells a task takes: 256 KiB of them, a few large pages.
+constexpr uint32_t PIECE_CELLS = uint32_t{1} << 16;
+
+struct Extremes {
+  int32_t maximum;
+  int32_t minimum;
+};
 
 // Full scale over a positive magnitude (at most 2^31), in extended precision, then rounded to
 // single precision.
@@ -45,12 +56,29 @@ void scaleCells(int32_t* cells, uint32_t count, float gain) {
 
 }  // namespace
 
-void normalizeGain(MixBuffer& buffer) {
-  int32_t maximum = buffer.cells[0];
-  int32_t minimum = buffer.cells[0];
-  for (uint32_t i = 0; i < buffer.size; ++i) {
-    if (buffer.cells[i] > maximum) maximum = buffer.cells[i];
-    if (buffer.cells[i] < minimum) minimum = buffer.cells[i];
+void normalizeGain(MixBuffer& buffer, const platform::Machine& machine) {
+  const uint32_t pieces = (buffer.size - 1) / PIECE_CELLS + 1;
+  const platform::Sections sections(pieces, PIECE_CELLS / platform::ADDITIONS_PER_UNIT, machine);
+  std::vector<Extremes> extremes(pieces);
+  sections.run(
+      machine,
+      [&](uint32_t piece, uint32_t) {
+        const uint32_t first = piece * PIECE_CELLS;
+        const uint32_t end = std::min(buffer.size, first + PIECE_CELLS);
+        int32_t maximum = buffer.cells[first];
+        int32_t minimum = buffer.cells[first];
+        for (uint32_t i = first; i < end; ++i) {
+          maximum = std::max(maximum, buffer.cells[i]);
+          minimum = std::min(minimum, buffer.cells[i]);
+        }
+        extremes[piece] = Extremes{maximum, minimum};
+      },
+      [] {});
+  int32_t maximum = extremes[0].maximum;
+  int32_t minimum = extremes[0].minimum;
+  for (const Extremes& e : extremes) {
+    maximum = std::max(maximum, e.maximum);
+    minimum = std::min(minimum, e.minimum);
   }
 
   // Only an extreme on its own side of zero gives a gain; the negation is made in 64 bits so that
@@ -70,5 +98,14 @@ void normalizeGain(MixBuffer& buffer) {
 
   // The gain is at least 1 (full scale over at most 2^31, rounded), so it stays above the margin.
   gain = toSingle(extendedDifference(gain, MARGIN));
-  scaleCells(buffer.cells, buffer.size, gain);
+  sections.run(
+      machine,
+      [&](uint32_t piece, uint32_t) {
+        // Zero times the gain is zero.
+        if (extremes[piece].maximum == 0 && extremes[piece].minimum == 0) return;
+        const uint32_t first = piece * PIECE_CELLS;
+        const uint32_t end = std::min(buffer.size, first + PIECE_CELLS);
+        scaleCells(buffer.cells + first, end - first, gain);
+      },
+      [] {});
 }

@@ -5,6 +5,7 @@
 #define LOOPMIX_MIX_NORMALIZE_GAIN_H_
 
 #include "mix/mix_buffer.h"
+#include "platform/machine.h"
 
 // Scales every cell in place; size, position and loopStart are left alone.
 //
@@ -15,6 +16,10 @@
 // -2147483648 counts with its true magnitude. Each cell times the gain is truncated toward zero
 // and kept within -2147483647..2147483647: with small extremes the rounded gain can carry the
 // extreme a little past full scale, and no cell may become -2147483648.
-void normalizeGain(MixBuffer& buffer);
+//
+// The cells are gone through in pieces shared out over the machine's threads, twice: for the
+// extremes, then to scale them. A piece whose cells are all 0 stays as it is, unwritten: a long
+// loop under a short source has many, whose memory the system then never has to bring in.
+void normalizeGain(MixBuffer& buffer, const platform::Machine& machine = {});
 
 #endif  // LOOPMIX_MIX_NORMALIZE_GAIN_H_

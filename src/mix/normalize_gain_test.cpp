@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "mix/mix_test_support.h"
+#include "support/machine_dispatch.h"
 
 namespace {
 
@@ -57,6 +59,40 @@ TEST(NormalizeGainTest, ScalesTheLargerExtremeJustBelowFullScale) {
     EXPECT_EQ(buffer.size, c.before.size()) << c.what;
     EXPECT_EQ(buffer.position, 1u) << c.what;
     EXPECT_EQ(buffer.loopStart, 0u) << c.what;
+  }
+}
+
+// A long loop goes in pieces, shared out over threads: the extremes are the whole loop's, wherever
+// they lie, and every cell is scaled as in a loop of those extremes alone; a stretch of zeros
+// stays zero.
+TEST(NormalizeGainTest, PiecesOverThreadsScaleAsOneLoop) {
+  const uint32_t size = 3 * 65536 + 5;
+  std::mt19937 random(5);
+  std::vector<int32_t> before(size, 0);
+  for (uint32_t i = 0; i < size; ++i) {
+    if (i < 65536 || i >= 2 * 65536) before[i] = static_cast<int32_t>(random() % 2000001) - 1000000;
+  }
+  before[size - 1] = 7654321;  // the maximum, in the last, short piece
+  before[70000] = 0;           // within the stretch of zeros
+  before[100] = -3000000;      // the minimum, in the first
+  // The same extremes alone, with one cell of each piece beside them.
+  const std::vector<uint32_t> probes = {5, 65536 + 9, 2 * 65536 + 3};
+  MixBuffer small(static_cast<uint32_t>(2 + probes.size()));
+  std::vector<int32_t> smallCells = {7654321, -3000000};
+  for (uint32_t p : probes) smallCells.push_back(before[p]);
+  mix_test::setCells(small, smallCells);
+  normalizeGain(small);
+  for (const test_support::Dispatch& d : test_support::DISPATCHES) {
+    test_support::DispatchedMachine dispatched(d);
+    MixBuffer buffer(size);
+    mix_test::setCells(buffer, before);
+    normalizeGain(buffer, dispatched.machine);
+    EXPECT_EQ(buffer.cells[size - 1], small.cells[0]) << d.what;
+    EXPECT_EQ(buffer.cells[100], small.cells[1]) << d.what;
+    for (size_t p = 0; p < probes.size(); ++p) {
+      EXPECT_EQ(buffer.cells[probes[p]], small.cells[2 + p]) << d.what;
+    }
+    for (uint32_t i = 65536; i < 2 * 65536; ++i) ASSERT_EQ(buffer.cells[i], 0) << d.what;
   }
 }
 

@@ -6,16 +6,20 @@
 #include "convolve/exact_adder.h"
 #include "convolve/runs.h"
 #include "mix/apply_mix_plan.h"
+#include "mix/r250.h"
 
 LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t sampleCount,
                               uint32_t size, const platform::Machine& machine) {
   if (literalPasses) return LayingSchedule::PASS_BY_PASS;
-  // Judged before the offsets are known: every pass at one offset makes the largest sums, and
-  // there are at most as many offsets as passes or cells.
-  WeightedOffset worst{0, passes};
-  ConvolutionShape shape = convolutionShape(&worst, 1, sampleCount, size);
-  AddMethod method =
-      cheapestMethod(shape, std::min(passes, size), sampleCount, size, machine.vectors);
+  // Judged before the offsets are known: every pass at one offset makes the largest sums, the
+  // offsets may lie anywhere on the cells, and there are at most as many as passes or cells.
+  KernelExtent worst;
+  worst.span = size;
+  worst.positive = passes;
+  worst.weightSquares = static_cast<double>(passes) * passes;
+  worst.entryCount = std::min(passes, size);
+  ConvolutionShape shape = convolutionShape(worst, sampleCount, size, machine);
+  AddMethod method = cheapestMethod(shape, worst.entryCount, sampleCount, size);
   return method == AddMethod::CONVOLUTION ? LayingSchedule::AT_ONCE : LayingSchedule::BATCHES;
 }
 
@@ -27,10 +31,32 @@ PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample&
       buffer_(buffer),
       progress_(progress),
       machine_(machine),
-      plan_(schedule == LayingSchedule::PASS_BY_PASS ? 1 : passes),
-      passWork_(std::min(source.sampleCount, buffer.size)) {}
+      passWork_(std::min(source.sampleCount, buffer.size)) {
+  // Passes laid in at once get their room with the first of them: random ones are counted by word
+  // (their plan is made once the words are known, with room for one entry a word left).
+  if (schedule == LayingSchedule::BATCHES) plan_.emplace(passes);
+}
+
+void PassLayer::layRandom(bool add) {
+  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0) {
+    tally_.emplace();
+    if (!tally_->obtained()) tally_.reset();
+  }
+  if (!tally_) {
+    lay(buffer_.randomStart(), add);
+    return;
+  }
+  ++recorded_;
+  lastWord_ = r250NextWord();
+  if (add) {
+    tally_->add(lastWord_);
+  } else {
+    tally_->subtract(lastWord_);
+  }
+}
 
 void PassLayer::lay(uint32_t offset, bool add) {
+  if (schedule_ != LayingSchedule::PASS_BY_PASS && !plan_) plan_.emplace(passes_);
   ++recorded_;
   if (schedule_ == LayingSchedule::PASS_BY_PASS) {
     buffer_.position = offset;
@@ -42,9 +68,9 @@ void PassLayer::lay(uint32_t offset, bool add) {
     return;
   }
   if (add) {
-    plan_.recordAdd(offset);
+    plan_->recordAdd(offset);
   } else {
-    plan_.recordSubtract(offset);
+    plan_->recordSubtract(offset);
   }
   pendingWork_ += passWork_;
   if (schedule_ == LayingSchedule::BATCHES && pendingWork_ >= BATCH_WORK) applyRecorded();
@@ -69,8 +95,16 @@ void PassLayer::applyRecorded() {
     const PassLayer& layer_;
   };
   PassesLaid passesLaid(*this);
-  applyMixPlan(plan_, source_, buffer_, machine_, AddMethod::CHEAPEST, &passesLaid);
-  plan_.clear();
+  if (tally_ && recorded_ > laid_) {
+    // One entry a word left, and no more than the cells, on which words share offsets.
+    plan_.emplace(std::clamp<uint32_t>(tally_->wordsLeft(), 1, buffer_.size));
+    tally_->recordInto(*plan_, buffer_);
+    plan_->recordLastOffset(buffer_.startOfWord(lastWord_));
+  }
+  if (plan_) {
+    applyMixPlan(*plan_, source_, buffer_, machine_, AddMethod::CHEAPEST, &passesLaid);
+    plan_->clear();
+  }
   pendingWork_ = 0;
   laid_ = recorded_;
   reachCheckpoint(progress_, laid_, passes_);

@@ -6,10 +6,12 @@
 #define LOOPMIX_MIX_PASS_LAYER_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "convolve/checkpoint.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
+#include "mix/word_tally.h"
 #include "platform/machine.h"
 #include "sample/wave_sample.h"
 
@@ -46,6 +48,11 @@ class PassLayer {
   // One pass from offset on, adding the source or subtracting it.
   void lay(uint32_t offset, bool add);
 
+  // One pass from the buffer's next random start (MixBuffer::randomStart). Laid in at once, the
+  // passes are counted by their generator word (word_tally.h) and turned into offsets at the end.
+  // A mix lays all its passes one way or the other.
+  void layRandom(bool add);
+
   // Lays in what is still recorded: the buffer then holds every pass, and its position is where
   // the last one ended.
   void finish();
@@ -59,7 +66,9 @@ class PassLayer {
   MixBuffer& buffer_;
   Checkpoint* progress_;
   platform::Machine machine_;
-  MixPlan plan_;
+  std::optional<WordTally> tally_;  // random passes laid in at once
+  std::optional<MixPlan> plan_;     // every other pass recorded, or the tally's offsets
+  uint16_t lastWord_ = 0;
   uint64_t passWork_;  // cell additions a pass costs the runs, folded
   uint64_t pendingWork_ = 0;
   uint32_t laid_ = 0;      // passes in the buffer

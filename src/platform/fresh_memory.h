@@ -11,9 +11,11 @@
 #ifndef LOOPMIX_PLATFORM_FRESH_MEMORY_H_
 #define LOOPMIX_PLATFORM_FRESH_MEMORY_H_
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "platform/parallel_sections.h"
 
 namespace platform {
 
@@ -32,6 +34,31 @@ void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region);
 // Brings the whole of a fresh zero-filled block into memory, its regions shared out over the
 // machine's threads when that pays (a page already in memory costs a write, no fault).
 void bringIn(void* block, uint64_t bytes, const Machine& machine);
+
+// Units of work (machine.h) that bringing a byte in costs: a page's fault and clearing take about
+// as long as a butterfly stage of its words twice over.
+inline constexpr uint64_t FRESH_UNITS_PER_BYTE = 2;
+
+// bringIn as work to be counted: its regions in sections (parallel_sections.h), afterSection()
+// called on the calling thread after each, with the bytes brought in by that section.
+template <typename AfterSection>
+void bringInBySections(void* block, uint64_t bytes, const Machine& machine,
+                       const AfterSection& afterSection) {
+  const uint64_t regions = touchRegions(bytes);
+  if (regions == 0) return;
+  const Sections sections(static_cast<uint32_t>(regions), TOUCH_REGION_BYTES * FRESH_UNITS_PER_BYTE,
+                          machine);
+  uint64_t broughtIn = 0;
+  uint32_t region = 0;
+  sections.run(
+      machine, [&](uint32_t r, uint32_t) { touchZeroedRegion(block, bytes, r); },
+      [&] {
+        region = std::min<uint32_t>(region + sections.perSection, sections.items);
+        uint64_t reached = std::min(bytes, uint64_t{region} * TOUCH_REGION_BYTES);
+        afterSection(reached - broughtIn);
+        broughtIn = reached;
+      });
+}
 
 }  // namespace platform
 
