@@ -41,7 +41,8 @@ size_t stackBytes() {
     (void)pthread_attr_getstacksize(&attributes, &bytes);
     pthread_attr_destroy(&attributes);
   }
-  if (bytes < size_t{PTHREAD_STACK_MIN} || bytes < (size_t{64} << 10)) bytes = FALLBACK_STACK_BYTES;
+  if (bytes < static_cast<size_t>(PTHREAD_STACK_MIN) || bytes < (size_t{64} << 10))
+    bytes = FALLBACK_STACK_BYTES;
   const size_t page = pageBytes();
   return (bytes + page - 1) / page * page;
 }
