@@ -175,14 +175,15 @@ bool addWidenedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* 
   return true;
 }
 
-// What needs no memory: the source itself added from each offset. One that covers a good part of
-// the loop (and no more than it) goes piece by piece over the threads; any other, each entry
-// walking the whole source around the cells, on the calling thread, with a checkpoint after each
-// group of entries of about a section's work.
+// What needs no memory: the source itself added from each offset. One no longer than the loop goes
+// piece by piece of the cells over the threads (on one thread only where it covers a good part of
+// the loop: a shorter one passes over most pieces in vain); any other, each entry walking the whole
+// source around the cells, on the calling thread, with a checkpoint after each group of entries of
+// about a section's work.
 void addPlainRuns(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
   const uint32_t size = sum.size;
   const uint32_t sampleCount = sum.sampleCount;
-  if (sampleCount <= size && uint64_t{sampleCount} * 4 >= size) {
+  if (sampleCount <= size && (uint64_t{sampleCount} * 4 >= size || machine.threads() > 1)) {
     RunsPlan plan(sum.entryCount, size, sampleCount, machine);
     RunsCheckpoint progress(checkpoint, plan.sections());
     forEachGroupAndPiece(sum.entryCount, size, machine, plan, progress,
