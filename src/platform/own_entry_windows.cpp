@@ -1,21 +1,10 @@
 #include "platform/own_entry_windows.h"
 
 #include "platform/unique_handle_windows.h"
+#include "platform/wide_text_windows.h"
 
 namespace platform {
 namespace {
-
-// The full path that path names, "." and ".." resolved, relative to the current directory; empty
-// when the system cannot make one.
-std::wstring fullPath(const std::wstring& path) {
-  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return std::wstring();
-  std::wstring full(needed, L'\0');
-  DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return std::wstring();
-  full.resize(length);
-  return full;
-}
 
 bool sameWithoutCase(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),

@@ -15,6 +15,8 @@ bool startsWith(std::wstring_view text, std::wstring_view start) {
   return text.substr(0, start.size()) == start;
 }
 
+}  // namespace
+
 std::wstring fullPath(const std::wstring& path) {
   DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return std::wstring();
@@ -24,8 +26,6 @@ std::wstring fullPath(const std::wstring& path) {
   full.resize(length);
   return full;
 }
-
-}  // namespace
 
 std::wstring wideFromUtf8(std::string_view text) {
   if (text.empty() || text.size() > INT_MAX) return std::wstring();

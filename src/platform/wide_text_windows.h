@@ -21,6 +21,10 @@ std::string utf8FromWide(std::wstring_view text);
 // current directory, a device such as NUL).
 std::wstring widePath(std::string_view path);
 
+// The full path that path names, "." and ".." resolved, relative to the current directory; empty
+// when the system cannot make one.
+std::wstring fullPath(const std::wstring& path);
+
 }  // namespace platform
 
 #endif  // LOOPMIX_PLATFORM_WIDE_TEXT_WINDOWS_H_
