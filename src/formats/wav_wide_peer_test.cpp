@@ -55,7 +55,8 @@ std::string synth(int channels) {
   return text;
 }
 
-// The 16-bit rule of the spec's multi-channel data, for the EXTENSIBLE 16-bit case.
+// The 16-bit rule for multi-channel data (the channels' sum divided by their count, truncated
+// toward zero), for the EXTENSIBLE 16-bit case.
 std::vector<int16_t> averaged16(const PeerSound& sound) {
   const size_t channels = static_cast<size_t>(sound.channels);
   std::vector<int16_t> samples;

@@ -46,9 +46,6 @@ struct Machine {
   bool shares(uint32_t taskCount, uint64_t work) const {
     return threads() > 1 && taskCount > 1 && work >= SHARED_WORK;
   }
-
-  // The same machine with the calling thread alone.
-  Machine alone() const { return Machine{nullptr, vectors}; }
 };
 
 // The run's machine: a pool of threadCount() threads (thread_count.h), the main thread among them,
