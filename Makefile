@@ -127,12 +127,14 @@ demo: configure
 	sh tools/demo.sh $(BUILD) && \
 	echo "make demo: built and mixed in $$(( $$(date +%s) - start )) s"
 
-# Whole runs against the literal pass loop and the I/O floor, then the micro-benchmarks.
+# Whole runs against the literal pass loop and the I/O floor, and the browser build under node
+# against the program where make web has built it, then the micro-benchmarks.
 bench:
 	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench -G "$(GENERATOR)" \
 	  -DLOOPMIX_BENCH=ON -DLOOPMIX_TESTS=OFF $(DEVELOPER) $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
-	build-bench/whole_runs build-bench $(BENCH_RUNS)
+	LOOPMIX_WASM_PROGRAM=$(CURDIR)/build-web/loopmix.wasm LOOPMIX_WASM_LAUNCHER="$(WASI_LAUNCHER)" \
+	  build-bench/whole_runs build-bench $(BENCH_RUNS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer in the library, the tests and
