@@ -14,8 +14,8 @@ export function programCase(text) {
 // become "_"; every other character is kept.
 export function namesFor(fileName, loopKind) {
   const dot = fileName.lastIndexOf(".");
-  const rawBase = dot > 0 ? fileName.slice(0, dot) : fileName;
-  const ext = dot > 0 ? programCase(fileName.slice(dot)) : "";
+  const rawBase = dot >= 0 ? fileName.slice(0, dot) : fileName;
+  const ext = dot >= 0 ? programCase(fileName.slice(dot)) : "";
   const base = programCase(rawBase.replace(/[\\/:\u0000-\u001f]/g, "_")) || "SOUND";
   const kind = ext === ".EWS" ? "ews" : ext === ".WAV" ? "wav" : "other";
   const source = base + (kind === "ews" ? ".EWS" : ".WAV");
