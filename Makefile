@@ -14,7 +14,7 @@ WERROR     ?= OFF
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
-  test-portable fuzz format format-check clean install windows test-windows end-to-end-tests
+  test-portable fuzz format format-check clean install windows test-windows end-to-end-tests web
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -91,6 +91,18 @@ test-windows:
 	$(MAKE) --no-print-directory end-to-end-tests && \
 	LOOPMIX_PROGRAM=$(CURDIR)/build-windows/loopmix.exe LOOPMIX_LAUNCHER=wine \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
+
+# The browser build: build-web/loopmix.wasm, the program for WebAssembly with WASI (clang and
+# Debian's WASI libraries, cmake/wasm32-wasi.cmake), then the page around it in build-web/page.
+# Installs the tools when it can; without them it says what is missing and stops with success.
+# node runs the program from the command line: node tools/wasi_run.mjs build-web/loopmix.wasm ...
+WASI_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
+web:
+	@sh tools/wasi_tools.sh; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	cmake -S . -B build-web -G "$(GENERATOR)" $(WASI_TOOLCHAIN) $(DEVELOPER) $(CMAKE_ARGS) && \
+	cmake --build build-web -j $(JOBS) --target loopmix
+	@# The page: assembled into build-web/page by its own recipe line here, once web/ exists.
+	@if [ -d web ]; then $(MAKE) --no-print-directory web-page; fi
 
 # Only the program and the example sound's generator, then the two loops; says how long it took.
 demo: configure
@@ -186,4 +198,5 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMATTED) && echo "clang-format: every file is formatted"
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64 build-windows
+	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64 build-windows \
+	  build-web
