@@ -33,9 +33,26 @@ function ascii(bytes, offset, length) {
   return String.fromCharCode(...bytes.subarray(offset, offset + length));
 }
 
+// Browsers turn 16-bit samples into floats in two ways: all divided by 32768, or (Chromium) the
+// positive ones by 32767. The scale under which the first positive samples are whole numbers is
+// the one a lossless 16-bit file was decoded with; any other sound takes 32768 for both sides.
+function positiveScale(channels) {
+  let seen = 0;
+  for (const channel of channels) {
+    for (let i = 0; i < channel.length && seen < 1000; i++) {
+      const v = channel[i] * 32767;
+      if (channel[i] <= 0 || v > 32767) continue;
+      if (Math.abs(v - Math.round(v)) > 1e-3) return 32768;
+      seen++;
+    }
+  }
+  return seen ? 32767 : 32768;
+}
+
 // A plain 44-byte header and interleaved 16-bit frames: the form every WAV reader takes.
 // Samples are rounded to nearest and clamped, so a decoded 16-bit file comes back bit for bit.
 export function encodeWav16(channels, rate) {
+  const positive = positiveScale(channels);
   const count = channels.length;
   const frames = channels[0].length;
   const dataBytes = frames * count * 2;
@@ -58,7 +75,8 @@ export function encodeWav16(channels, rate) {
   let at = 44;
   for (let frame = 0; frame < frames; frame++) {
     for (let c = 0; c < count; c++) {
-      const v = Math.round(channels[c][frame] * 32768);
+      const x = channels[c][frame];
+      const v = Math.round(x * (x > 0 ? positive : 32768));
       view.setInt16(at, Math.min(32767, Math.max(-32768, v)), true);
       at += 2;
     }

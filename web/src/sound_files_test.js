@@ -53,10 +53,12 @@ describe("the WAV handed to the program", () => {
     const frames = Array.from({ length: 8 }, (_, i) => view.getInt16(44 + 2 * i, true));
     assert.deepEqual(frames, [0, -16384, 16384, 1, -32768, 32767, 32767, -32768]);
   });
-  it("brings 16-bit samples back bit for bit", () => {
-    const samples = Int16Array.of(-32768, -1, 0, 1, 12345, 32767);
-    const out = encodeWav16([Float32Array.from(samples, (s) => s / 32768)], 8000);
-    assert.deepEqual(readLoop(out).samples, samples);
+  it("brings 16-bit samples back bit for bit, whichever way the browser scaled the positive ones", () => {
+    const samples = Int16Array.of(-32768, -1, 0, 1, 12345, 20000, 32767);
+    for (const positive of [32768, 32767]) {
+      const decoded = Float32Array.from(samples, (s) => s / (s > 0 ? positive : 32768));
+      assert.deepEqual(readLoop(encodeWav16([decoded], 8000)).samples, samples, `positive / ${positive}`);
+    }
   });
 });
 

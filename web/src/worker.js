@@ -13,7 +13,7 @@ function consoleOf(stream) {
 
 self.onmessage = async ({ data }) => {
   const { program, args, env, source } = data;
-  const folder = new PreopenDirectory(".", new Map([[source.name, new File(source.bytes)]]));
+  const folder = new PreopenDirectory("/", new Map([[source.name, new File(source.bytes)]]));
   const fds = [new OpenFile(new File([])), consoleOf("stdout"), consoleOf("stderr"), folder];
   const wasi = new WASI(["loopmix", ...args], env, fds);
   let code;

@@ -154,7 +154,8 @@ before(async () => {
   const fixtures = join(scratch, "fixtures");
   must(spawnSync("mkdir", ["-p", fixtures]), "mkdir");
   must(spawnSync(demoSound, [fixture("pad.wav"), "2", "2"], { encoding: "utf8" }), "make_demo_sound");
-  must(spawnSync(demoSound, [fixture("long.wav"), "20", "1"], { encoding: "utf8" }), "make_demo_sound");
+  // A minute of sound into a loop of twenty million samples: some seconds of work in wasm.
+  must(spawnSync(demoSound, [fixture("long.wav"), "60", "1"], { encoding: "utf8" }), "make_demo_sound");
   must(spawnSync("sox", [fixture("pad.wav"), "-b", "16", fixture("pad.flac")], { encoding: "utf8" }), "sox flac");
   must(spawnSync("sox", [fixture("pad.wav"), "-C", "192", fixture("pad.mp3")], { encoding: "utf8" }), "sox mp3");
   writeFileSync(fixture("notes.wav"), "these are notes, not a sound\n");
@@ -255,7 +256,7 @@ describe("the page served by python3 -m http.server", () => {
   it("stops a long run at Cancel, leaving no loop to download", async () => {
     await upload(page, fixture("long.wav"));
     await chooseKind(page, "wav");
-    await setOptions(page, { seed: SEED, times: "65535", size: "1000000" });
+    await setOptions(page, { seed: SEED, times: "65535", size: "20000000" });
     await page.evaluate(() => (globalThis.loopmixPage.lastRun = null));
     await page.click("#run");
     await page.waitForFunction(() => globalThis.loopmixPage.lastRun?.progress.length > 0, { timeout: RUN_TIMEOUT });
