@@ -38,11 +38,18 @@ export class Audition {
     return this.loop !== null && this.loop.rate >= LOWEST_RATE;
   }
 
+  // Made while the player's click still counts as one, so that the loop may start by itself
+  // when the run ends, seconds later.
+  wake() {
+    if (typeof AudioContext !== "function") return;
+    this.context ??= new AudioContext();
+    this.context.resume();
+  }
+
   // From the loop's start, or from a second before the seam (`atSeam`) to hear the lap go round.
   play(atSeam) {
     this.stop();
-    this.context ??= new AudioContext();
-    this.context.resume();
+    this.wake();
     this.buffer ??= bufferOf(this.context, this.loop);
     const seconds = this.buffer.duration;
     this.source = loopingSource(this.context, this.buffer);

@@ -156,6 +156,7 @@ async function run() {
   const record = { args: [names.source, names.destination, ...commandLine()], seed, progress: [], raw: "" };
   page.lastRun = record;
   $("console").textContent = "";
+  $("hint").textContent = "";
   showProgress(0);
   $("cancel").disabled = false;
   state.run = { cancel: () => {} };
@@ -191,9 +192,20 @@ async function run() {
   if (outcome.cancelled) return finish("Cancelled: nothing was written.");
   if (outcome.failed) return finish(`The program stopped: ${outcome.failed}`);
   const loopFile = outcome.files.find((f) => f.name === names.destination);
-  if (outcome.code !== 0 || !loopFile) return finish(`LOOPMIX ended with exit code ${outcome.code}.`);
+  if (outcome.code !== 0 || !loopFile) {
+    finish(`LOOPMIX ended with exit code ${outcome.code}.`);
+    if (names.kind === "wav" && !$("wide").checked && record.raw.includes("No sound data in ")) {
+      $("hint").textContent = "A 24- or 32-bit, floating-point or multichannel WAV is read with /W.";
+    }
+    return;
+  }
   showLoop(loopFile, names.destination);
   finish(`Done: ${names.destination}.`);
+  // Heard at once, going round, as a sampler would play it.
+  if (!$("play").disabled) {
+    audition.play(false);
+    showPlaying(true);
+  }
 }
 
 function finish(message) {
@@ -223,11 +235,8 @@ function showLoop(loopFile, name) {
   if (!playable) $("loop-facts").textContent += " (this browser cannot play it)";
   drawWaveform($("waveform"), loop);
   drawSeam($("seam"), loop);
-  drawSpectra($("spectrum"), state.sourceSpectrum, spectrum(loopOfFloats(loop), loop.rate));
-}
-
-function loopOfFloats(loop) {
-  return Float32Array.from(loop.samples.subarray(0, loop.loopLength), (s) => s / 32768);
+  const loopSpectrum = spectrum(loop.samples.subarray(0, loop.loopLength), loop.rate, 1 / 32768);
+  drawSpectra($("spectrum"), state.sourceSpectrum, loopSpectrum);
 }
 
 function showPlaying(playing) {
@@ -264,7 +273,10 @@ function wire() {
   });
   $("options").addEventListener("submit", (event) => {
     event.preventDefault();
-    if (state.file && !state.run) run();
+    if (state.file && !state.run) {
+      audition.wake();
+      run();
+    }
   });
   $("cancel").addEventListener("click", () => state.run?.cancel());
   document.addEventListener("keydown", (event) => {

@@ -114,8 +114,9 @@ const WINDOW = 4096;
 const MOST_FRAMES = 48;
 
 // The mean power of Hann-windowed frames spread over the sound, in dB, bin by bin. A sound
-// shorter than a frame is padded with silence.
-export function spectrum(channel, rate) {
+// shorter than a frame is padded with silence; a long one costs no more than MOST_FRAMES frames.
+// `scale` turns the values into full-scale ones (1 / 32768 for 16-bit samples).
+export function spectrum(channel, rate, scale = 1) {
   const frames = Math.max(1, Math.min(MOST_FRAMES, Math.floor(channel.length / WINDOW)));
   const stride = frames > 1 ? (channel.length - WINDOW) / (frames - 1) : 0;
   const power = new Float64Array(WINDOW / 2);
@@ -125,7 +126,7 @@ export function spectrum(channel, rate) {
     const start = Math.floor(f * stride);
     for (let i = 0; i < WINDOW; i++) {
       const hann = 0.5 - 0.5 * Math.cos((2 * Math.PI * i) / WINDOW);
-      re[i] = (channel[start + i] ?? 0) * hann;
+      re[i] = (channel[start + i] ?? 0) * scale * hann;
       im[i] = 0;
     }
     transform(re, im);
