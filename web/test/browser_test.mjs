@@ -207,8 +207,12 @@ describe("the page served by python3 -m http.server", () => {
 
   it("is driven by keyboard alone: Enter on the drop zone opens the file chooser, Enter runs", async () => {
     await page.focus("#drop");
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press("Enter")]);
-    await chooser.accept([fixture("pad.wav")]);
+    const chooser = page.waitForFileChooser();
+    // A round trip to the page, so that the chooser is being watched for before the key goes:
+    // a key sent right behind the request can open a chooser that nobody sees.
+    await page.evaluate(() => 0);
+    await page.keyboard.press("Enter");
+    await (await chooser).accept([fixture("pad.wav")]);
     await page.waitForFunction(() => !document.getElementById("run").disabled);
     await setOptions(page, { seed: SEED });
     await page.evaluate(() => (globalThis.loopmixPage.lastRun = null));
@@ -306,11 +310,12 @@ describe("the page served by python3 -m http.server", () => {
     assert.equal(loop.samples.length, 10241);
   });
 
-  it("leaves a picture of the finished page", async () => {
+  it("plays the loop as soon as it is made, and leaves a picture of the finished page", async () => {
     await upload(page, fixture("pad.wav"));
     await chooseKind(page, "wav");
     await setOptions(page, { seed: SEED, times: "200", points: true });
     await runToEnd(page);
+    assert.equal(await page.$eval("#play", (e) => e.getAttribute("aria-pressed")), "true");
     await page.screenshot({ path: screenshot, fullPage: true });
     assert.ok(existsSync(screenshot));
   });
