@@ -20,6 +20,7 @@ function lacking() {
 }
 
 const state = {
+  ready: false, // the program is compiled
   file: null, // { name, bytes, names }
   sourceSpectrum: null,
   run: null,
@@ -42,7 +43,7 @@ function loopKind() {
 
 function updateChoices() {
   $("points").disabled = loopKind() !== "wav";
-  $("run").disabled = !state.file || state.run !== null;
+  $("run").disabled = !state.ready || !state.file || state.run !== null;
   if (state.file) state.file.names = namesFor(state.file.name, loopKind());
 }
 
@@ -247,13 +248,8 @@ function showPlaying(playing) {
 function wire() {
   const drop = $("drop");
   const input = $("file");
+  // The button is the keyboard's way in; a click anywhere on the zone does the same.
   drop.addEventListener("click", () => input.click());
-  drop.addEventListener("keydown", (event) => {
-    if (event.key === "Enter" || event.key === " ") {
-      event.preventDefault();
-      input.click();
-    }
-  });
   input.addEventListener("change", () => input.files[0] && takeFile(input.files[0]));
   drop.addEventListener("dragover", (event) => {
     event.preventDefault();
@@ -303,7 +299,10 @@ function start() {
   wire();
   if (missing.some(([what]) => what !== "Web Audio")) return;
   loadProgram().then(
-    () => updateChoices(),
+    () => {
+      state.ready = true;
+      updateChoices();
+    },
     (error) => {
       $("lacks").hidden = false;
       $("lacks").textContent = `LOOPMIX could not be loaded: ${error.message}.`;

@@ -205,8 +205,8 @@ describe("the page served by python3 -m http.server", () => {
     page = await openPage(serverUrl);
   });
 
-  it("is driven by keyboard alone: Enter on the drop zone opens the file chooser, Enter runs", async () => {
-    await page.focus("#drop");
+  it("is driven by keyboard alone: Enter on the chooser button opens the file chooser, Enter runs", async () => {
+    await page.focus("#choose");
     const chooser = page.waitForFileChooser();
     // A round trip to the page, so that the chooser is being watched for before the key goes:
     // a key sent right behind the request can open a chooser that nobody sees.
@@ -330,6 +330,20 @@ describe("the page opened straight from disk", () => {
     const expected = nativeRun(fixture("pad.wav"), run.args, SEED);
     assert.equal(run.raw, expected.stdout);
     assert.equal(sha256((await download(page)).bytes), sha256(expected.loop));
+  });
+});
+
+describe("a browser without WebAssembly", () => {
+  it("is told what it lacks, and offers no run", async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => delete globalThis.WebAssembly);
+    await page.goto(serverUrl, { waitUntil: "load" });
+    assert.equal(await page.$eval("#lacks", (e) => e.hidden), false);
+    assert.equal(await page.$eval("#lacks", (e) => e.textContent), "This browser lacks WebAssembly (for LOOPMIX itself).");
+    await (await page.$("#file")).uploadFile(fixture("pad.wav"));
+    await page.waitForFunction(() => document.getElementById("source-note").textContent.startsWith("pad.wav"));
+    assert.equal(await page.$eval("#run", (e) => e.disabled), true);
+    await page.close();
   });
 });
 
