@@ -99,12 +99,12 @@ async function takeFile(file) {
 // A sound the program does not read, decoded by the browser into the WAV that it does read.
 async function convert(file) {
   const recorded = nativeRate(file.bytes);
-  let rate = recorded ?? 48000;
+  // Web Audio decodes at 3000 to 768000 Hz: the clock's slowest periods (above 208) fall below.
+  let rate = Math.min(768000, Math.max(LOWEST_RATE, recorded ?? 48000));
   let wavRate = rate;
   const resample = $("resample").checked;
   if (resample) {
-    const period = clockPeriod(rate);
-    rate = PERIOD_CLOCK_HZ / period;
+    rate = PERIOD_CLOCK_HZ / Math.min(208, clockPeriod(rate));
     wavRate = Math.round(rate);
   }
   const buffer = await decode(file.bytes, rate);
