@@ -161,7 +161,7 @@ test-browser:
 	$(MAKE) --no-print-directory configure && \
 	cmake --build $(BUILD) -j $(JOBS) --target loopmix make_demo_sound && \
 	LOOPMIX_PAGE=build-web/page LOOPMIX_NATIVE=$(BUILD)/loopmix LOOPMIX_DEMO_SOUND=$(BUILD)/make_demo_sound \
-	  LOOPMIX_SCREENSHOT=build-web/screenshot.png node --test --test-reporter=spec web/src web/test/browser_test.mjs
+	  LOOPMIX_SCREENSHOT=build-web/screenshot.png node --test --test-reporter=spec web/src/*_test.js web/test/browser_test.mjs
 
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer in the library, the tests and
 # the program that the end-to-end tests run. A report aborts the process (a signal, never a plain
