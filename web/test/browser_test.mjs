@@ -158,6 +158,7 @@ before(async () => {
   must(spawnSync(demoSound, [fixture("long.wav"), "60", "1"], { encoding: "utf8" }), "make_demo_sound");
   must(spawnSync("sox", [fixture("pad.wav"), "-b", "16", fixture("pad.flac")], { encoding: "utf8" }), "sox flac");
   must(spawnSync("sox", [fixture("pad.wav"), "-C", "192", fixture("pad.mp3")], { encoding: "utf8" }), "sox mp3");
+  must(spawnSync("sox", [fixture("pad.wav"), "-r", "22050", "-c", "1", fixture("pad.ogg")], { encoding: "utf8" }), "sox ogg");
   writeFileSync(fixture("notes.wav"), "these are notes, not a sound\n");
   serverUrl = await startServer();
   const userDataDir = mkdtempSync(join(scratch, "profile-"));
@@ -299,16 +300,27 @@ describe("the page served by python3 -m http.server", () => {
     assert.equal(sha256((await download(page)).bytes), sha256(expected.loop));
   });
 
-  it("converts an MP3 file made by sox, resampled to the sampler's nearest rate", async () => {
-    await upload(page, fixture("pad.mp3"));
-    await setOptions(page, { seed: SEED });
-    const run = await runToEnd(page);
-    assert.match(run.converted, /\(44100 Hz\) resampled to 44643 Hz, the sampler's nearest rate,/);
-    assert.match(run.finished, /^Done: PADLOOP\.WAV\./);
-    const loop = readLoop(new Uint8Array((await download(page)).bytes));
-    assert.equal(loop.rate, 44643);
-    assert.equal(loop.samples.length, 10241);
-  });
+  // Lossy files made by sox, each resampled to the clock's rate nearest its own.
+  const LOSSY = [
+    { file: "pad.mp3", from: 44100, to: 44643, channels: "2 channels" },
+    { file: "pad.ogg", from: 22050, to: 22321, channels: "1 channel" },
+  ];
+  for (const row of LOSSY) {
+    it(`converts ${row.file}, resampled from ${row.from} Hz to the sampler's nearest rate`, async () => {
+      await upload(page, fixture(row.file));
+      await setOptions(page, { seed: SEED });
+      const run = await runToEnd(page);
+      assert.equal(
+        run.converted,
+        `Converted by the browser: ${row.file} (${row.from} Hz) resampled to ${row.to} Hz, the sampler's ` +
+          `nearest rate, as a 16-bit WAV of ${row.channels}.`,
+      );
+      assert.match(run.finished, /^Done: PADLOOP\.WAV\./);
+      const loop = readLoop(new Uint8Array((await download(page)).bytes));
+      assert.equal(loop.rate, row.to);
+      assert.equal(loop.samples.length, 10241);
+    });
+  }
 
   it("plays the loop as soon as it is made, and leaves a picture of the finished page", async () => {
     await upload(page, fixture("pad.wav"));
