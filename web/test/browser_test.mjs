@@ -160,6 +160,8 @@ before(async () => {
   must(spawnSync("sox", [fixture("pad.wav"), "-C", "192", fixture("pad.mp3")], { encoding: "utf8" }), "sox mp3");
   must(spawnSync("sox", [fixture("pad.wav"), "-r", "22050", "-c", "1", fixture("pad.ogg")], { encoding: "utf8" }), "sox ogg");
   writeFileSync(fixture("notes.wav"), "these are notes, not a sound\n");
+  const ews = nativeRun(fixture("pad.wav"), ["PAD.WAV", "STRINGS.EWS", "/S=40000"], "1");
+  writeFileSync(fixture("STRINGS.EWS"), ews.loop);
   serverUrl = await startServer();
   const userDataDir = mkdtempSync(join(scratch, "profile-"));
   const args = [
@@ -184,6 +186,13 @@ after(async () => {
 // Each row: how the form is set, the source, and the command line the page must give the program.
 const SAME_AS_NATIVE = [
   { name: "a WAV loop", source: "pad.wav", kind: "wav", options: {}, args: ["PAD.WAV", "PADLOOP.WAV"] },
+  // No kind chosen, after a WAV loop: an EWS source makes an EWS loop, its parameters passed through.
+  {
+    name: "an EWS loop of an EWS source",
+    source: "STRINGS.EWS",
+    options: { times: "50", allAdd: true },
+    args: ["STRINGS.EWS", "STRINGSLOOP.EWS", "/T=50", "/Z"],
+  },
   {
     name: "a WAV loop with loop points (/L)",
     source: "pad.wav",
@@ -226,7 +235,7 @@ describe("the page served by python3 -m http.server", () => {
   for (const row of SAME_AS_NATIVE) {
     it(`makes ${row.name} byte for byte as the native program, with its console and progress`, async () => {
       await upload(page, fixture(row.source));
-      await chooseKind(page, row.kind);
+      if (row.kind) await chooseKind(page, row.kind);
       await setOptions(page, { ...row.options, seed: SEED });
       const run = await runToEnd(page);
       assert.deepEqual(run.args, row.args);
