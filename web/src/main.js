@@ -30,7 +30,12 @@ const state = {
 const audition = new Audition();
 
 // What the tests and a curious musician may look at: the last run as the program gave it.
-const page = { lastRun: null, renderLaps: (laps) => renderLaps(state.loop, laps) };
+const page = {
+  lastRun: null,
+  renderLaps: (laps) => renderLaps(state.loop, laps),
+  // "running" while the speakers are being fed.
+  audioState: () => audition.context?.state ?? "none",
+};
 globalThis.loopmixPage = page;
 
 function setStatus(text) {

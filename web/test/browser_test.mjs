@@ -171,7 +171,6 @@ before(async () => {
     "--disable-background-networking",
     "--disable-component-update",
     "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required",
   ];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   browser = await puppeteer.launch({ executablePath: chromium(), headless: true, userDataDir, args });
@@ -337,6 +336,8 @@ describe("the page served by python3 -m http.server", () => {
     await setOptions(page, { seed: SEED, times: "200", points: true });
     await runToEnd(page);
     assert.equal(await page.$eval("#play", (e) => e.getAttribute("aria-pressed")), "true");
+    // Fed to the speakers, not only marked as playing.
+    assert.equal(await page.evaluate(() => globalThis.loopmixPage.audioState()), "running");
     await page.screenshot({ path: screenshot, fullPage: true });
     assert.ok(existsSync(screenshot));
   });
