@@ -266,24 +266,31 @@ describe("the page served by python3 -m http.server", () => {
     assert.equal(differing, -1, `sample ${differing} of the three laps is not the loop's`);
   });
 
-  it("stops a long run at Cancel, leaving no loop to download", async () => {
-    await upload(page, fixture("long.wav"));
-    await chooseKind(page, "wav");
-    await setOptions(page, { seed: SEED, times: "65535", size: "20000000" });
-    await page.evaluate(() => (globalThis.loopmixPage.lastRun = null));
-    await page.click("#run");
-    await page.waitForFunction(() => globalThis.loopmixPage.lastRun?.progress.length > 0, { timeout: RUN_TIMEOUT });
-    await page.click("#cancel");
-    const run = await page.evaluate(() => globalThis.loopmixPage.lastRun);
-    assert.equal(run.finished, "Cancelled: nothing was written.");
-    assert.ok(run.progress.at(-1) < 100, "the run was cancelled before its end");
-    const printed = run.raw;
-    await new Promise((r) => setTimeout(r, 1000));
-    assert.equal(await page.evaluate(() => globalThis.loopmixPage.lastRun.raw), printed, "nothing more is printed");
-    assert.equal(await page.$eval("#result", (e) => e.hidden), true);
-    assert.equal(await page.$eval("#download", (e) => e.hasAttribute("href")), false);
-    assert.equal(await page.$eval("#run", (e) => e.disabled), false, "the next run can start");
-  });
+  // Cancel, and Escape on the page, which stands for the console's Escape key.
+  const CANCELS = [
+    { how: "Cancel", act: (page) => page.click("#cancel") },
+    { how: "Escape", act: (page) => page.keyboard.press("Escape") },
+  ];
+  for (const { how, act } of CANCELS) {
+    it(`stops a long run at ${how}, leaving no loop to download`, async () => {
+      await upload(page, fixture("long.wav"));
+      await chooseKind(page, "wav");
+      await setOptions(page, { seed: SEED, times: "65535", size: "20000000" });
+      await page.evaluate(() => (globalThis.loopmixPage.lastRun = null));
+      await page.click("#run");
+      await page.waitForFunction(() => globalThis.loopmixPage.lastRun?.progress.length > 0, { timeout: RUN_TIMEOUT });
+      await act(page);
+      const run = await page.evaluate(() => globalThis.loopmixPage.lastRun);
+      assert.equal(run.finished, "Cancelled: nothing was written.");
+      assert.ok(run.progress.at(-1) < 100, "the run was cancelled before its end");
+      const printed = run.raw;
+      await new Promise((r) => setTimeout(r, 1000));
+      assert.equal(await page.evaluate(() => globalThis.loopmixPage.lastRun.raw), printed, "nothing more is printed");
+      assert.equal(await page.$eval("#result", (e) => e.hidden), true);
+      assert.equal(await page.$eval("#download", (e) => e.hasAttribute("href")), false);
+      assert.equal(await page.$eval("#run", (e) => e.disabled), false, "the next run can start");
+    });
+  }
 
   it("shows the program's refusal of a file without sound", async () => {
     await upload(page, fixture("notes.wav"));
