@@ -165,7 +165,9 @@ async function run() {
   $("hint").textContent = "";
   showProgress(0);
   $("cancel").disabled = false;
-  state.run = { cancel: () => {} };
+  // Until the worker starts, Cancel only marks the run, which stops once the decoding is done.
+  const pending = { cancelled: false, cancel: () => (pending.cancelled = true) };
+  state.run = pending;
   updateChoices();
 
   let sourceBytes = file.bytes.slice();
@@ -182,6 +184,7 @@ async function run() {
       return;
     }
   }
+  if (pending.cancelled) return finish("Cancelled: nothing was written.");
   setStatus("Running…");
   const env = seed ? [`SOURCE_DATE_EPOCH=${seed}`] : [];
   state.run = startRun({ args: record.args, env, source: { name: names.source, bytes: sourceBytes } }, (text) => {
