@@ -142,9 +142,15 @@ async function download(page) {
   const session = await browser.target().createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
   await page.click("#download");
+  // Chromium writes into a hidden or ".crdownload" file and renames it when it is complete.
+  let last = null;
   for (let waited = 0; waited < 20000; waited += 100) {
-    const done = readdirSync(dir).filter((f) => !f.endsWith(".crdownload"));
-    if (done.length) return { name: done[0], bytes: readFileSync(join(dir, done[0])) };
+    const done = readdirSync(dir).filter((f) => !f.startsWith(".") && !f.endsWith(".crdownload"));
+    if (done.length) {
+      const bytes = readFileSync(join(dir, done[0]));
+      if (last && last.length === bytes.length) return { name: done[0], bytes };
+      last = bytes;
+    }
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error("no download");
