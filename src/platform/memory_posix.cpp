@@ -97,7 +97,7 @@ uint64_t usableMemory() {
 
 }  // namespace
 
-void* allocateZeroed(uint32_t count, uint32_t elementSize) {
+void* allocateZeroed(uint32_t count, uint32_t elementSize, BlockPages pages) {
   uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
   if (bytes == 0 ||
       bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) - HUGE_PAGE_SLACK) {
@@ -105,7 +105,7 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
   }
   if (bytes > usableMemory()) return nullptr;
 #if LOOPMIX_HUGE_PAGES
-  if (bytes >= HUGE_BLOCK_BYTES) {
+  if (pages == BlockPages::FITTING && bytes >= HUGE_BLOCK_BYTES) {
     // The mapping asks for up to 2 MiB more address space than the block, to find its boundary;
     // where a limit on the address space leaves no room for that, the C library's block may fit.
     if (void* block = mapHugeBlock(bytes)) return block;

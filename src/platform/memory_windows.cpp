@@ -97,7 +97,8 @@ uint64_t available() {
 
 }  // namespace
 
-void* allocateZeroed(uint32_t count, uint32_t elementSize) {
+// The C library's blocks are in small pages whatever their size.
+void* allocateZeroed(uint32_t count, uint32_t elementSize, BlockPages /*pages*/) {
   uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
   if (bytes == 0 || bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
     return nullptr;
