@@ -12,13 +12,17 @@ LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t samp
                               uint32_t size, const platform::Machine& machine) {
   if (literalPasses) return LayingSchedule::PASS_BY_PASS;
   // Judged before the offsets are known: every pass at one offset makes the largest sums, the
-  // offsets may lie anywhere on the cells, and there are at most as many as passes or cells.
+  // offsets may lie anywhere on the cells, and there are at most as many as passes or cells. The
+  // memory is judged by the cells alone: offsets that come close together need far less than
+  // the worst, and the job's own bound decides once they are known (the runs taking all the passes
+  // at once where it refuses the transform).
   KernelExtent worst;
   worst.span = size;
   worst.positive = passes;
   worst.weightSquares = static_cast<double>(passes) * passes;
   worst.entryCount = std::min(passes, size);
-  ConvolutionShape shape = convolutionShape(worst, sampleCount, size, machine);
+  ConvolutionShape shape =
+      convolutionShape(worst, sampleCount, size, machine, MAX_TRANSFORM_LOG, MemoryBound::CELLS);
   AddMethod method = cheapestMethod(shape, worst.entryCount, sampleCount, size);
   return method == AddMethod::CONVOLUTION ? LayingSchedule::AT_ONCE : LayingSchedule::BATCHES;
 }
@@ -99,6 +103,7 @@ void PassLayer::applyRecorded() {
     // One entry a word left, and no more than the cells, on which words share offsets.
     plan_.emplace(std::clamp<uint32_t>(tally_->wordsLeft(), 1, buffer_.size));
     tally_->recordInto(*plan_, buffer_);
+    tally_.reset();  // its counts are in the plan: its memory goes back before the work
     plan_->recordLastOffset(buffer_.startOfWord(lastWord_));
   }
   if (plan_) {
