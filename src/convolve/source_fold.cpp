@@ -52,7 +52,9 @@ bool SourceFold::foldByLaps(uint32_t* fold, Checkpoint* checkpoint) const {
   const uint32_t size = sum_.size;
   const uint32_t threads = machine_.threads();
   const uint64_t words = uint64_t{threads} * size;
-  platform::ScratchBlock<uint32_t> partial(words);
+  // Small pages: a short loop's partial folds are a fraction of a large page, which would more
+  // than double their memory.
+  platform::ScratchBlock<uint32_t> partial(words, platform::BlockPages::SMALL);
   if (!partial.obtained()) return false;
   platform::bringIn(partial.data(), words * sizeof(uint32_t), machine_);
   uint64_t done = 0;
