@@ -6,6 +6,7 @@
 
 #include "convolve/lapped_taps.h"
 #include "convolve/pieces.h"
+#include "convolve/sample_taps.h"
 #include "convolve/source_fold.h"
 #include "platform/parallel_sections.h"
 #include "platform/scratch_block.h"
@@ -23,6 +24,8 @@ using platform::Sections;
 // passes over them.
 constexpr uint32_t SHORT_PIECE_STEP = 64;
 constexpr uint32_t SHORT_PIECE = uint32_t{1} << 16;
+// The entries a piece takes in one task at the most.
+constexpr uint32_t MAX_STRETCH = 1024;
 
 // cells[i] += weight * values[i] modulo 2^32 for 16-bit samples widened with their sign, with the
 // usual weights +1 and -1 as plain additions and subtractions. Each loop is a straight walk over
@@ -244,8 +247,9 @@ void addShortSource(const OffsetSum& sum, const Machine& machine, Checkpoint* ch
       std::clamp<uint64_t>((uint64_t{size} / threads) / SHORT_PIECE_STEP * SHORT_PIECE_STEP,
                            SHORT_PIECE_STEP, SHORT_PIECE));
   const uint32_t pieceCount = static_cast<uint32_t>((uint64_t{size} - 1) / pieceLength + 1);
-  const uint32_t stretch =
-      static_cast<uint32_t>(std::max<uint64_t>(1, SECTION_WORK * ADDITIONS_PER_UNIT / pieceLength));
+  const uint32_t stretch = static_cast<uint32_t>(
+      std::clamp<uint64_t>(SECTION_WORK * ADDITIONS_PER_UNIT / pieceLength, 1, MAX_STRETCH));
+  const SampleTapKernels& kernels = sampleTapKernels(machine.vectors);
   std::vector<ReachingEntries> reaching(pieceCount);
   uint32_t rounds = 0;
   for (uint32_t p = 0; p < pieceCount; ++p) {
@@ -280,11 +284,34 @@ void addShortSource(const OffsetSum& sum, const Machine& machine, Checkpoint* ch
           const ReachingEntries& r = reaching[piece];
           const uint32_t from = round * stretch;
           const uint32_t to = std::min(r.count(), from + stretch);
-          for (uint32_t i = from; i < to; ++i) {
-            const WeightedOffset& entry = sum.entries[r.entry(i)];
-            addWithin(sum.cells, first, end, size, entry.offset, sum.samples, sum.sampleCount,
-                      static_cast<uint32_t>(entry.weight));
+          // The entries whose values cover the whole piece are its taps, by their weight's kind;
+          // those that cover a part of it are laid in as plain runs.
+          SampleTap taps[MAX_STRETCH];
+          uint32_t kinds[3] = {0, 0, 0};
+          for (int pass = 0; pass < 2; ++pass) {
+            uint32_t at[3] = {0, kinds[0], kinds[0] + kinds[1]};
+            for (uint32_t i = from; i < to; ++i) {
+              const WeightedOffset& entry = sum.entries[r.entry(i)];
+              const uint32_t weight = static_cast<uint32_t>(entry.weight);
+              const uint64_t j = (uint64_t{first} + size - entry.offset) % size;
+              if (j + (end - first) > sum.sampleCount) {
+                if (pass == 0) {
+                  addWithin(sum.cells, first, end, size, entry.offset, sum.samples, sum.sampleCount,
+                            weight);
+                }
+                continue;
+              }
+              const int kind = weight == 1 ? 0 : weight == UINT32_MAX ? 1 : 2;
+              if (pass == 0) {
+                ++kinds[kind];
+              } else {
+                taps[at[kind]++] = SampleTap{sum.samples + j, weight};
+              }
+            }
           }
+          const SampleTaps pieceTaps{taps, kinds[0] + kinds[1] + kinds[2], kinds[0],
+                                     kinds[0] + kinds[1]};
+          addSampleTaps(sum.cells + first, end - first, pieceTaps, kernels);
         },
         [&] { progress.sectionDone(); });
   }

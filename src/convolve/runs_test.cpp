@@ -53,6 +53,8 @@ const RunsCase CASES[] = {
     {"rising offsets under a source that reaches every piece", 100, 49, 30, true},
     {"rising offsets on a loop far longer than the source", 100000, 100, 64, true},
     {"rising offsets on one cell's loop", 1, 1, 3, true},
+    // Pieces shorter than the source: the entries that cover a whole piece are its taps.
+    {"rising offsets whose values cover whole pieces", 200000, 90000, 40, true},
     // More entries reach a piece than one task takes: the pieces take them in rounds.
     {"rising offsets in more than one round", 640, 300, 600000, true},
 };

@@ -97,7 +97,7 @@ uint64_t usableMemory() {
 
 }  // namespace
 
-void* allocateZeroed(uint32_t count, uint32_t elementSize, BlockPages pages) {
+void* allocateZeroed(uint32_t count, uint32_t elementSize, [[maybe_unused]] BlockPages pages) {
   uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
   if (bytes == 0 ||
       bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) - HUGE_PAGE_SLACK) {
