@@ -36,13 +36,16 @@ PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample&
       progress_(progress),
       machine_(machine),
       passWork_(std::min(source.sampleCount, buffer.size)) {
-  // Passes laid in at once get their room with the first of them: random ones are counted by word
-  // (their plan is made once the words are known, with room for one entry a word left).
+  // Passes laid in at once get their room with the first of them: many random ones are counted by
+  // word (their plan is made once the words are known, with room for one entry a word left).
   if (schedule == LayingSchedule::BATCHES) plan_.emplace(passes);
 }
 
 void PassLayer::layRandom(bool add) {
-  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0) {
+  // The counts take the memory of 16384 recorded passes: fewer passes are recorded one by one.
+  const bool tallied =
+      uint64_t{passes_} * sizeof(WeightedOffset) >= uint64_t{WordTally::WORDS} * sizeof(int32_t);
+  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0 && tallied) {
     tally_.emplace();
     if (!tally_->obtained()) tally_.reset();
   }
