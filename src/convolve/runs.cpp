@@ -160,7 +160,7 @@ bool addFoldedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* c
   RunsCheckpoint progress(checkpoint, sourceFold.steps() + plan.sections());
   {
     CheckpointPart part = progress.part(sourceFold.steps());
-    sourceFold.run(fold, &part);
+    sourceFold.run(fold, &part, fold + size);  // the second lap is written over after it
   }
   std::memcpy(fold + size, fold, uint64_t{size} * sizeof(uint32_t));
   addLappedEntries(sum, fold, machine, plan, progress);

@@ -30,6 +30,10 @@ void* allocateNeeded(uint32_t count, uint32_t elementSize, BlockPages pages = Bl
 // Gives a block from allocateZeroed or allocateNeeded back; null is allowed.
 void releaseBlock(void* block);
 
+// Gives what the C library holds of freed blocks back to the system, so that memory given up
+// before a long stage does not stay with the run through it.
+void returnFreedMemory();
+
 // The memory that a new block could still have, in bytes.
 uint64_t freeMemoryBytes();
 

@@ -109,6 +109,9 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize, BlockPages /*pages*/)
 
 void releaseBlock(void* block) { std::free(block); }
 
+// The C runtime keeps its heap to itself; nothing to give back here.
+void returnFreedMemory() {}
+
 uint64_t freeMemoryBytes() {
   uint64_t bytes = available();
   return bytes == UNLIMITED ? 0 : bytes;
