@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convolve/convolution_blocks.h"
+#include "convolve/runs.h"
 #include "convolve/transform_kernels.h"
 #include "platform/fresh_memory.h"
 #include "platform/parallel_sections.h"
@@ -15,6 +16,9 @@ using platform::Machine;
 
 // The transform may use this many times the cells' own memory.
 constexpr uint64_t SCRATCH_PER_CELL_BYTES = 8 * sizeof(uint32_t);
+
+// The longest plain convolution of a whole loop whose memory a convolution may take.
+constexpr int WHOLE_LOOP_LOG = 26;
 
 // Shared transforms shorter than this many values a thread keep the threads waiting on each other
 // more than they work.
@@ -74,6 +78,26 @@ KernelExtent kernelExtent(const WeightedOffset* entries, uint32_t entryCount, ui
   return kernel;
 }
 
+uint64_t convolutionAllowance(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size) {
+  const uint64_t cells = size;
+  const uint64_t cellBytes = cells * sizeof(uint32_t);
+  uint64_t plain = cells;
+  if ((cells & (cells - 1)) != 0) {
+    plain = 1;
+    while (plain < cells + std::min<uint64_t>(sampleCount, cells) - 1) plain *= 2;
+  }
+  const uint64_t whole =
+      plain <= (uint64_t{1} << WHOLE_LOOP_LOG) ? 2 * plain * sizeof(uint32_t) + cellBytes : 0;
+  // A source no longer than the loop lays its sums on the arc of span + sampleCount - 1 cells from
+  // the kernel's first offset; a folded one reaches every cell.
+  const uint64_t reached = sampleCount > size
+                               ? cells
+                               : std::min<uint64_t>(cells, uint64_t{kernel.span} + sampleCount - 1);
+  const uint64_t beside =
+      runsScratchBytes(kernel.entryCount, sampleCount, size) + (cells - reached) * sizeof(uint32_t);
+  return std::min(SCRATCH_PER_CELL_BYTES * cells, std::max(whole, beside));
+}
+
 namespace {
 
 // Calls consider(shape, wall) for every shape that a convolution of the job could take: each mode,
@@ -82,7 +106,7 @@ namespace {
 // keeps busy.
 template <typename Consider>
 void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
-                  const Machine& machine, int maxLog, const Consider& consider) {
+                  const Machine& machine, int maxLog, MemoryBound bound, const Consider& consider) {
   if (kernel.entryCount == 0 || sampleCount == 0 || size == 0) return;
   int64_t least = 0;
   int64_t most = 0;
@@ -95,7 +119,9 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
   const uint64_t threads = machine.threads();
   const bool avx2 = avx2Transforms(machine);
   const uint64_t digits = static_cast<uint64_t>(split.count);
-  const uint64_t allowance = SCRATCH_PER_CELL_BYTES * size;
+  const uint64_t allowance = bound == MemoryBound::JOB
+                                 ? convolutionAllowance(kernel, sampleCount, size)
+                                 : SCRATCH_PER_CELL_BYTES * size;
 
   auto shapeOf = [&](ConvolutionMode mode, int log, uint32_t groups, uint32_t groupSpan, bool apart,
                      bool foldsWindows) {
@@ -170,10 +196,10 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
 }  // namespace
 
 ConvolutionShape convolutionShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
-                                  const platform::Machine& machine, int maxLog) {
+                                  const platform::Machine& machine, int maxLog, MemoryBound bound) {
   ConvolutionShape best;
   uint64_t bestWall = UINT64_MAX;
-  forEachShape(kernel, sampleCount, size, machine, maxLog,
+  forEachShape(kernel, sampleCount, size, machine, maxLog, bound,
                [&](const ConvolutionShape& shape, uint64_t wall) {
                  if (wall >= bestWall) return;
                  bestWall = wall;
@@ -184,9 +210,10 @@ ConvolutionShape convolutionShape(const KernelExtent& kernel, uint32_t sampleCou
 
 std::vector<ConvolutionShape> everyConvolutionShape(const KernelExtent& kernel,
                                                     uint32_t sampleCount, uint32_t size,
-                                                    const platform::Machine& machine, int maxLog) {
+                                                    const platform::Machine& machine, int maxLog,
+                                                    MemoryBound bound) {
   std::vector<ConvolutionShape> shapes;
-  forEachShape(kernel, sampleCount, size, machine, maxLog,
+  forEachShape(kernel, sampleCount, size, machine, maxLog, bound,
                [&](const ConvolutionShape& shape, uint64_t) { shapes.push_back(shape); });
   return shapes;
 }

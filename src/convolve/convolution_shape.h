@@ -50,16 +50,36 @@ struct ConvolutionShape {
   uint64_t cost = 0;          // roughly, in the units of runsCost (a cell addition)
 };
 
+// How much memory a shape may take beside the cells and the source.
+enum class MemoryBound {
+  // What the job's own kernel allows (convolutionAllowance): a convolution never makes a run need
+  // more memory than the simpler ways to the same cells would.
+  JOB,
+  // Only the cells' own memory times eight, for a choice made before the offsets are known, which
+  // may yet turn out to need far less than the worst of them.
+  CELLS,
+};
+
+// The memory a convolution of weights of that extent over sampleCount samples into size cells
+// may take beside them, in bytes: the more of what one transform of the whole plain convolution
+// would take (two arrays of its length, the loop's own where that is a power of two, else the
+// loop and the shorter of it and the source, and a word a cell; only where that length is at
+// most 2^26) and what the runs take (runsScratchBytes) with the cells that the kernel's sums never
+// reach, whose pages are never brought in; at most eight times the cells' memory.
+uint64_t convolutionAllowance(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size);
+
 // The cheapest shape for weights of that extent over sampleCount samples into size cells on that
 // machine, with transforms up to 2^maxLog (tests take shorter ones, to reach every kind of block
-// with few cells).
+// with few cells), within bound's memory.
 ConvolutionShape convolutionShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
-                                  const platform::Machine& machine, int maxLog = MAX_TRANSFORM_LOG);
+                                  const platform::Machine& machine, int maxLog = MAX_TRANSFORM_LOG,
+                                  MemoryBound bound = MemoryBound::JOB);
 
 // Every shape that the choice weighs (for tests, which run each).
 std::vector<ConvolutionShape> everyConvolutionShape(const KernelExtent& kernel,
                                                     uint32_t sampleCount, uint32_t size,
                                                     const platform::Machine& machine,
-                                                    int maxLog = MAX_TRANSFORM_LOG);
+                                                    int maxLog = MAX_TRANSFORM_LOG,
+                                                    MemoryBound bound = MemoryBound::JOB);
 
 #endif  // LOOPMIX_CONVOLVE_CONVOLUTION_SHAPE_H_

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "convolve/lapped_taps.h"
 #include "convolve/pieces.h"
+#include "convolve/sample_taps.h"
 #include "convolve/source_fold.h"
 #include "platform/parallel_sections.h"
 #include "platform/scratch_block.h"
@@ -16,6 +18,14 @@ using platform::Machine;
 using platform::ScratchBlock;
 using platform::SECTION_WORK;
 using platform::Sections;
+
+// The pieces of a source no longer than the loop are whole multiples of this many cells, and at
+// most SHORT_PIECE: 256 KiB of cells, which stay in a core's own cache while a stretch of entries
+// passes over them.
+constexpr uint32_t SHORT_PIECE_STEP = 64;
+constexpr uint32_t SHORT_PIECE = uint32_t{1} << 16;
+// The entries a piece takes in one task at the most.
+constexpr uint32_t MAX_STRETCH = 1024;
 
 // cells[i] += weight * values[i] modulo 2^32 for 16-bit samples widened with their sign, with the
 // usual weights +1 and -1 as plain additions and subtractions. Each loop is a straight walk over
@@ -150,7 +160,7 @@ bool addFoldedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* c
   RunsCheckpoint progress(checkpoint, sourceFold.steps() + plan.sections());
   {
     CheckpointPart part = progress.part(sourceFold.steps());
-    sourceFold.run(fold, &part);
+    sourceFold.run(fold, &part, fold + size);  // the second lap is written over after it
   }
   std::memcpy(fold + size, fold, size_t{size} * sizeof(uint32_t));
   addLappedEntries(sum, fold, machine, plan, progress);
@@ -175,6 +185,138 @@ bool addWidenedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* 
   return true;
 }
 
+// Whether the entries' offsets rise, as a merged plan holds them.
+bool offsetsRise(const OffsetSum& sum) {
+  for (uint32_t e = 1; e < sum.entryCount; ++e) {
+    if (sum.entries[e].offset < sum.entries[e - 1].offset) return false;
+  }
+  return true;
+}
+
+// The entries, offsets rising, whose values reach the cells from first on below end: the offsets
+// from first - (sampleCount - 1) to end - 1 around the circle, in at most two stretches.
+struct ReachingEntries {
+  uint32_t begin[2] = {0, 0};
+  uint32_t end[2] = {0, 0};
+
+  uint32_t count() const { return end[0] - begin[0] + end[1] - begin[1]; }
+  // The entry of the ith reaching one.
+  uint32_t entry(uint32_t i) const {
+    const uint32_t firstStretch = end[0] - begin[0];
+    return i < firstStretch ? begin[0] + i : begin[1] + (i - firstStretch);
+  }
+};
+
+ReachingEntries reachingEntries(const OffsetSum& sum, uint32_t first, uint32_t end) {
+  ReachingEntries reaching;
+  const uint64_t size = sum.size;
+  if (uint64_t{sum.sampleCount} + (end - first) - 1 >= size) {
+    reaching.end[0] = sum.entryCount;
+    return reaching;
+  }
+  const uint32_t low = static_cast<uint32_t>((first + size - (sum.sampleCount - 1)) % size);
+  const uint32_t high = end - 1;
+  const WeightedOffset* entries = sum.entries;
+  auto firstAtOrAbove = [&](uint32_t offset) {
+    return static_cast<uint32_t>(
+        std::lower_bound(entries, entries + sum.entryCount, offset,
+                         [](const WeightedOffset& e, uint32_t o) { return e.offset < o; }) -
+        entries);
+  };
+  const uint32_t highEnd = high + 1 == size ? sum.entryCount : firstAtOrAbove(high + 1);
+  if (low <= high) {
+    reaching.begin[0] = firstAtOrAbove(low);
+    reaching.end[0] = highEnd;
+  } else {
+    reaching.end[0] = highEnd;  // from 0 up to high
+    reaching.begin[1] = firstAtOrAbove(low);
+    reaching.end[1] = sum.entryCount;
+  }
+  return reaching;
+}
+
+// A source no longer than the loop under entries in rising order: the cells in pieces that stay in
+// the processor's cache, each taking the entries that reach it a stretch at a time, so that the
+// cells are brought in once for a stretch of entries and the values of neighbouring offsets,
+// which overlap, come from the cache too. A round gives every piece its next stretch; its pieces
+// are shared out in sections, no two tasks of one on the same cells.
+void addShortSource(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
+  const uint32_t size = sum.size;
+  const uint64_t threads = machine.threads();
+  const uint32_t pieceLength = static_cast<uint32_t>(
+      std::clamp<uint64_t>((uint64_t{size} / threads) / SHORT_PIECE_STEP * SHORT_PIECE_STEP,
+                           SHORT_PIECE_STEP, SHORT_PIECE));
+  const uint32_t pieceCount = static_cast<uint32_t>((uint64_t{size} - 1) / pieceLength + 1);
+  const uint32_t stretch = static_cast<uint32_t>(
+      std::clamp<uint64_t>(SECTION_WORK * ADDITIONS_PER_UNIT / pieceLength, 1, MAX_STRETCH));
+  const SampleTapKernels& kernels = sampleTapKernels(machine.vectors);
+  std::vector<ReachingEntries> reaching(pieceCount);
+  uint32_t rounds = 0;
+  for (uint32_t p = 0; p < pieceCount; ++p) {
+    const uint32_t first = p * pieceLength;
+    reaching[p] = reachingEntries(sum, first, std::min(size, first + pieceLength));
+    const uint32_t count = reaching[p].count();
+    rounds = std::max(rounds, count == 0 ? 0 : (count - 1) / stretch + 1);
+  }
+  // The pieces that take a stretch in each round, and the sections of them all, for the progress.
+  const Sections perRound(pieceCount, uint64_t{pieceLength} * stretch / ADDITIONS_PER_UNIT,
+                          machine);
+  std::vector<uint32_t> active;
+  uint64_t sections = 0;
+  for (uint32_t round = 0; round < rounds; ++round) {
+    uint32_t pieces = 0;
+    for (const ReachingEntries& r : reaching) pieces += r.count() > round * stretch ? 1 : 0;
+    sections += (pieces - 1) / perRound.perSection + 1;
+  }
+  RunsCheckpoint progress(checkpoint, sections);
+  for (uint32_t round = 0; round < rounds; ++round) {
+    active.clear();
+    for (uint32_t p = 0; p < pieceCount; ++p) {
+      if (reaching[p].count() > round * stretch) active.push_back(p);
+    }
+    const Sections pieces(static_cast<uint32_t>(active.size()), perRound.itemWork, machine);
+    pieces.run(
+        machine,
+        [&](uint32_t item, uint32_t) {
+          const uint32_t piece = active[item];
+          const uint32_t first = piece * pieceLength;
+          const uint32_t end = std::min(size, first + pieceLength);
+          const ReachingEntries& r = reaching[piece];
+          const uint32_t from = round * stretch;
+          const uint32_t to = std::min(r.count(), from + stretch);
+          // The entries whose values cover the whole piece are its taps, by their weight's kind;
+          // those that cover a part of it are laid in as plain runs.
+          SampleTap taps[MAX_STRETCH];
+          uint32_t kinds[3] = {0, 0, 0};
+          for (int pass = 0; pass < 2; ++pass) {
+            uint32_t at[3] = {0, kinds[0], kinds[0] + kinds[1]};
+            for (uint32_t i = from; i < to; ++i) {
+              const WeightedOffset& entry = sum.entries[r.entry(i)];
+              const uint32_t weight = static_cast<uint32_t>(entry.weight);
+              const uint64_t j = (uint64_t{first} + size - entry.offset) % size;
+              if (j + (end - first) > sum.sampleCount) {
+                if (pass == 0) {
+                  addWithin(sum.cells, first, end, size, entry.offset, sum.samples, sum.sampleCount,
+                            weight);
+                }
+                continue;
+              }
+              const int kind = weight == 1 ? 0 : weight == UINT32_MAX ? 1 : 2;
+              if (pass == 0) {
+                ++kinds[kind];
+              } else {
+                taps[at[kind]++] = SampleTap{sum.samples + j, weight};
+              }
+            }
+          }
+          const SampleTaps pieceTaps{taps, kinds[0] + kinds[1] + kinds[2], kinds[0],
+                                     kinds[0] + kinds[1]};
+          addSampleTaps(sum.cells + first, end - first, pieceTaps, kernels);
+        },
+        [&] { progress.sectionDone(); });
+  }
+}
+
 // What needs no memory: the source itself added from each offset. One no longer than the loop goes
 // piece by piece of the cells over the threads (on one thread only where it covers a good part of
 // the loop: a shorter one passes over most pieces in vain); any other, each entry walking the whole
@@ -183,6 +325,10 @@ bool addWidenedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* 
 void addPlainRuns(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
   const uint32_t size = sum.size;
   const uint32_t sampleCount = sum.sampleCount;
+  if (sampleCount <= size && offsetsRise(sum)) {
+    addShortSource(sum, machine, checkpoint);
+    return;
+  }
   if (sampleCount <= size && (uint64_t{sampleCount} * 4 >= size || machine.threads() > 1)) {
     RunsPlan plan(sum.entryCount, size, sampleCount, machine);
     RunsCheckpoint progress(checkpoint, plan.sections());
@@ -231,4 +377,10 @@ uint64_t runsCost(uint32_t entryCount, uint32_t sampleCount, uint32_t size) {
     return uint64_t{entryCount} * size / 3 + 2 * uint64_t{size};
   }
   return uint64_t{entryCount} * sampleCount;
+}
+
+uint64_t runsScratchBytes(uint32_t entryCount, uint32_t sampleCount, uint32_t size) {
+  const bool lapped =
+      foldsSource(entryCount, sampleCount, size) || widensSource(entryCount, sampleCount, size);
+  return lapped ? uint64_t{2} * size * sizeof(uint32_t) : 0;
 }

@@ -29,4 +29,8 @@ void addByRuns(const OffsetSum& sum, const platform::Machine& machine,
 // Roughly how many cell additions addByRuns makes, for choosing between it and the transform.
 uint64_t runsCost(uint32_t entryCount, uint32_t sampleCount, uint32_t size);
 
+// The memory addByRuns takes beside the cells and the source, in bytes: the doubled fold or the
+// widened source, or nothing.
+uint64_t runsScratchBytes(uint32_t entryCount, uint32_t sampleCount, uint32_t size);
+
 #endif  // LOOPMIX_CONVOLVE_RUNS_H_

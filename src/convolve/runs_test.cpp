@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct RunsCase {
   uint32_t size;
   uint32_t sampleCount;
   uint32_t entryCount;
+  bool rising = false;  // the offsets in rising order, as a merged plan holds them
 };
 
 const RunsCase CASES[] = {
@@ -44,13 +46,29 @@ const RunsCase CASES[] = {
     // Shorter than that, each entry walks the source around the cells.
     {"just short of a quarter: walked", 4001, 1000, 20},
     {"a loop far longer than the source: walked", 100000, 100, 64},
+    // Offsets in order, under a source shorter than half the loop: the cells in pieces, each
+    // taking the entries whose offsets reach it.
+    {"rising offsets: the pieces take the entries that reach them", 5000, 1200, 300, true},
+    {"rising offsets reaching a piece across the end of the loop", 3001, 1400, 50, true},
+    {"rising offsets under a source that reaches every piece", 100, 49, 30, true},
+    {"rising offsets on a loop far longer than the source", 100000, 100, 64, true},
+    {"rising offsets on one cell's loop", 1, 1, 3, true},
+    // Pieces shorter than the source: the entries that cover a whole piece are its taps.
+    {"rising offsets whose values cover whole pieces", 200000, 90000, 40, true},
+    // More entries reach a piece than one task takes: the pieces take them in rounds.
+    {"rising offsets in more than one round", 640, 300, 600000, true},
 };
 
 TEST(RunsTest, AddByRunsLaysInEveryCellEveryWay) {
   for (const RunsCase& c : CASES) {
     std::mt19937 random(c.size * 7919u + c.entryCount);
-    const std::vector<WeightedOffset> entries =
+    std::vector<WeightedOffset> entries =
         adder_test::randomEntries(random, c.entryCount, c.size, adder_test::WRAPPING_WEIGHTS);
+    if (c.rising) {
+      std::stable_sort(
+          entries.begin(), entries.end(),
+          [](const WeightedOffset& a, const WeightedOffset& b) { return a.offset < b.offset; });
+    }
     const std::vector<int16_t> samples = adder_test::randomSamples(random, c.sampleCount);
     const std::vector<uint32_t> start = adder_test::startingCells(random, c.size);
     std::vector<uint32_t> expected = start;

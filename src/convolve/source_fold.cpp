@@ -48,19 +48,26 @@ SourceFold::SourceFold(const OffsetSum& sum, const platform::Machine& machine)
 
 uint64_t SourceFold::steps() const { return byLaps_ ? lapSections_.count() : pieces_.count(); }
 
-bool SourceFold::foldByLaps(uint32_t* fold, Checkpoint* checkpoint) const {
+bool SourceFold::foldByLaps(uint32_t* fold, uint32_t* spare, Checkpoint* checkpoint) const {
   const uint32_t size = sum_.size;
   const uint32_t threads = machine_.threads();
-  const uint64_t words = uint64_t{threads} * size;
-  platform::ScratchBlock<uint32_t> partial(words);
-  if (!partial.obtained()) return false;
-  platform::bringIn(partial.data(), words * sizeof(uint32_t), machine_);
+  // The first thread folds into the fold itself and the second into the spare words, if any.
+  const uint32_t ownless = spare != nullptr ? 2 : 1;
+  const uint64_t words = uint64_t{threads - std::min(threads, ownless)} * size;
+  platform::ScratchBlock<uint32_t> partial(words, platform::BlockPages::SMALL);
+  if (words > 0 && !partial.obtained()) return false;
+  if (words > 0) platform::bringIn(partial.data(), words * sizeof(uint32_t), machine_);
+  auto ownOf = [&](uint32_t thread) {
+    if (thread == 0) return fold;
+    if (thread == 1 && spare != nullptr) return spare;
+    return partial.data() + uint64_t{thread - ownless} * size;
+  };
   uint64_t done = 0;
   const uint64_t total = steps();
   lapSections_.run(
       machine_,
       [&](uint32_t task, uint32_t thread) {
-        uint32_t* own = partial.data() + uint64_t{thread} * size;
+        uint32_t* own = ownOf(thread);
         uint64_t end = std::min(laps_, (task + 1) * lapsPerTask_);
         for (uint64_t lap = task * lapsPerTask_; lap < end; ++lap) {
           uint64_t first = lap * size;
@@ -69,14 +76,12 @@ bool SourceFold::foldByLaps(uint32_t* fold, Checkpoint* checkpoint) const {
         }
       },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
-  for (uint32_t thread = 0; thread < threads; ++thread) {
-    addWords(fold, partial.data() + uint64_t{thread} * size, size);
-  }
+  for (uint32_t thread = 1; thread < threads; ++thread) addWords(fold, ownOf(thread), size);
   return true;
 }
 
-void SourceFold::run(uint32_t* fold, Checkpoint* checkpoint) const {
-  if (byLaps_ && foldByLaps(fold, checkpoint)) return;
+void SourceFold::run(uint32_t* fold, Checkpoint* checkpoint, uint32_t* spare) const {
+  if (byLaps_ && foldByLaps(fold, spare, checkpoint)) return;
   const uint32_t size = sum_.size;
   const uint32_t sampleCount = sum_.sampleCount;
   // The pieces fold it, counted as the steps the laps' sections would have been.

@@ -139,6 +139,10 @@ class ChunkReader {
     if (going && direct_ != nullptr && stream_.readsAtAnyPlace() &&
         machine_.shares(wanted_ / blockFrames_,
                         uint64_t{wanted_} * frameBytes_ / platform::ADDITIONS_PER_UNIT)) {
+      // The first block is decoded, and the threads read into blocks of their own: its memory,
+      // and whatever else the reading before freed, goes back before the sample fills.
+      block_.reset();
+      platform::returnFreedMemory();
       readRestAtOnce();
       going = false;
     }

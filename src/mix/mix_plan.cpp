@@ -12,8 +12,11 @@ namespace {
 // Rising runs beyond this many are sorted instead of merged.
 constexpr size_t MAX_MERGED_RUNS = 64;
 
+// The entries come one by one, and merging leaves a plan with fewer of them than it has room
+// for: small pages, so that the room never brought in takes no memory.
 WeightedOffset* allocateEntries(uint32_t capacity) {
-  return static_cast<WeightedOffset*>(platform::allocateNeeded(capacity, sizeof(WeightedOffset)));
+  return static_cast<WeightedOffset*>(
+      platform::allocateNeeded(capacity, sizeof(WeightedOffset), platform::BlockPages::SMALL));
 }
 
 }  // namespace

@@ -12,13 +12,17 @@ LayingSchedule chooseSchedule(bool literalPasses, uint32_t passes, uint32_t samp
                               uint32_t size, const platform::Machine& machine) {
   if (literalPasses) return LayingSchedule::PASS_BY_PASS;
   // Judged before the offsets are known: every pass at one offset makes the largest sums, the
-  // offsets may lie anywhere on the cells, and there are at most as many as passes or cells.
+  // offsets may lie anywhere on the cells, and there are at most as many as passes or cells. The
+  // memory is judged by the cells alone: offsets that come close together need far less than
+  // the worst, and the job's own bound decides once they are known (the runs taking all the passes
+  // at once where it refuses the transform).
   KernelExtent worst;
   worst.span = size;
   worst.positive = passes;
   worst.weightSquares = static_cast<double>(passes) * passes;
   worst.entryCount = std::min(passes, size);
-  ConvolutionShape shape = convolutionShape(worst, sampleCount, size, machine);
+  ConvolutionShape shape =
+      convolutionShape(worst, sampleCount, size, machine, MAX_TRANSFORM_LOG, MemoryBound::CELLS);
   AddMethod method = cheapestMethod(shape, worst.entryCount, sampleCount, size);
   return method == AddMethod::CONVOLUTION ? LayingSchedule::AT_ONCE : LayingSchedule::BATCHES;
 }
@@ -32,13 +36,16 @@ PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample&
       progress_(progress),
       machine_(machine),
       passWork_(std::min(source.sampleCount, buffer.size)) {
-  // Passes laid in at once get their room with the first of them: random ones are counted by word
-  // (their plan is made once the words are known, with room for one entry a word left).
+  // Passes laid in at once get their room with the first of them: many random ones are counted by
+  // word (their plan is made once the words are known, with room for one entry a word left).
   if (schedule == LayingSchedule::BATCHES) plan_.emplace(passes);
 }
 
 void PassLayer::layRandom(bool add) {
-  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0) {
+  // The counts take the memory of 16384 recorded passes: fewer passes are recorded one by one.
+  const bool tallied =
+      uint64_t{passes_} * sizeof(WeightedOffset) >= uint64_t{WordTally::WORDS} * sizeof(int32_t);
+  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0 && tallied) {
     tally_.emplace();
     if (!tally_->obtained()) tally_.reset();
   }
@@ -99,6 +106,7 @@ void PassLayer::applyRecorded() {
     // One entry a word left, and no more than the cells, on which words share offsets.
     plan_.emplace(std::clamp<uint32_t>(tally_->wordsLeft(), 1, buffer_.size));
     tally_->recordInto(*plan_, buffer_);
+    tally_.reset();  // its counts are in the plan: its memory goes back before the work
     plan_->recordLastOffset(buffer_.startOfWord(lastWord_));
   }
   if (plan_) {

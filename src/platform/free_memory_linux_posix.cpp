@@ -33,13 +33,29 @@ bool readKernelFile(const char* path, char* buffer, size_t size) {
   return length > 0;
 }
 
+// The decimal number at text, after any blanks, as the kernel writes its figures; false where no
+// digit comes or the number passes 64 bits. A few lines of its own rather than the C library's
+// formatted scan, whose code a short run would otherwise bring into memory.
+bool readDecimal(const char* text, unsigned long long* value) {
+  while (*text == ' ' || *text == '\t') ++text;
+  if (*text < '0' || *text > '9') return false;
+  unsigned long long number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const unsigned digit = static_cast<unsigned>(*text - '0');
+    if (number > (~0ull - digit) / 10) return false;
+    number = number * 10 + digit;
+  }
+  *value = number;
+  return true;
+}
+
 // The kernel's estimate of what can be had without swapping or killing: MemAvailable.
 uint64_t availableFromMeminfo() {
   char text[4096];
   if (!readKernelFile("/proc/meminfo", text, sizeof(text))) return UNLIMITED_MEMORY;
   const char* line = std::strstr(text, "\nMemAvailable:");
   unsigned long long kilobytes = 0;
-  if (line == nullptr || std::sscanf(line + 1, "MemAvailable: %llu kB", &kilobytes) != 1) {
+  if (line == nullptr || !readDecimal(line + std::strlen("\nMemAvailable:"), &kilobytes)) {
     return UNLIMITED_MEMORY;
   }
   return static_cast<uint64_t>(kilobytes) * 1024u;
@@ -49,7 +65,7 @@ uint64_t availableFromMeminfo() {
 uint64_t readCgroupNumber(const std::string& path) {
   char text[64];
   unsigned long long value = 0;
-  if (!readKernelFile(path.c_str(), text, sizeof(text)) || std::sscanf(text, "%llu", &value) != 1) {
+  if (!readKernelFile(path.c_str(), text, sizeof(text)) || !readDecimal(text, &value)) {
     return UNLIMITED_MEMORY;
   }
   return static_cast<uint64_t>(value);
@@ -93,8 +109,8 @@ bool addressSpaceInUse(uint64_t* bytes) {
   char text[256];
   unsigned long long pages = 0;
   long pageSize = ::sysconf(_SC_PAGESIZE);
-  if (!readKernelFile("/proc/self/statm", text, sizeof(text)) ||
-      std::sscanf(text, "%llu", &pages) != 1 || pageSize <= 0) {
+  if (!readKernelFile("/proc/self/statm", text, sizeof(text)) || !readDecimal(text, &pages) ||
+      pageSize <= 0) {
     return false;
   }
   *bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);

@@ -5,9 +5,9 @@
 
 namespace platform {
 
-void* allocateNeeded(uint32_t count, uint32_t elementSize) {
+void* allocateNeeded(uint32_t count, uint32_t elementSize, BlockPages pages) {
   for (;;) {
-    if (void* block = allocateZeroed(count, elementSize)) return block;
+    if (void* block = allocateZeroed(count, elementSize, pages)) return block;
     if (!giveBackRunThreads()) refuseMemory();
   }
 }

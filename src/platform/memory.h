@@ -12,17 +12,27 @@ namespace platform {
 // than the machine can really provide now (its available memory, or what a cgroup limit leaves; on
 // Windows its available physical memory, or what the limits of the process's job object leave).
 // Refusing up front lets the caller end the run with refuseMemory() instead of being killed later.
-void* allocateZeroed(uint32_t count, uint32_t elementSize);
+// What pages a block is placed in: as suits its size (on Linux, whole large pages from half a
+// megabyte on, a block of less than a few megabytes rounded up to them and brought in at once), or
+// small pages however large it is, for a block filled entry by entry that may stay partly unused,
+// where the rounding would only add memory.
+enum class BlockPages { FITTING, SMALL };
+
+void* allocateZeroed(uint32_t count, uint32_t elementSize, BlockPages pages = BlockPages::FITTING);
 
 // A block the run cannot go on without, as allocateZeroed has it. Where it cannot be had, the
 // run's threads give back what they cost (machine.h's giveBackRunThreads: half of them each time,
 // down to one) and it is asked for again; where even the one thread leaves too little, the run
 // ends with refuseMemory(). So a job that would be refused with all its threads runs with fewer
 // before the program says "Insufficient memory". Only on the thread that runs the sections.
-void* allocateNeeded(uint32_t count, uint32_t elementSize);
+void* allocateNeeded(uint32_t count, uint32_t elementSize, BlockPages pages = BlockPages::FITTING);
 
 // Gives a block from allocateZeroed or allocateNeeded back; null is allowed.
 void releaseBlock(void* block);
+
+// Gives what the C library holds of freed blocks back to the system, so that memory given up
+// before a long stage does not stay with the run through it.
+void returnFreedMemory();
 
 // The memory that a new block could still have, in bytes.
 uint64_t freeMemoryBytes();

@@ -1,4 +1,7 @@
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -97,7 +100,7 @@ uint64_t usableMemory() {
 
 }  // namespace
 
-void* allocateZeroed(uint32_t count, uint32_t elementSize) {
+void* allocateZeroed(uint32_t count, uint32_t elementSize, [[maybe_unused]] BlockPages pages) {
   uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
   if (bytes == 0 ||
       bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) - HUGE_PAGE_SLACK) {
@@ -105,7 +108,7 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
   }
   if (bytes > usableMemory()) return nullptr;
 #if LOOPMIX_HUGE_PAGES
-  if (bytes >= HUGE_BLOCK_BYTES) {
+  if (pages == BlockPages::FITTING && bytes >= HUGE_BLOCK_BYTES) {
     // The mapping asks for up to 2 MiB more address space than the block, to find its boundary;
     // where a limit on the address space leaves no room for that, the C library's block may fit.
     if (void* block = mapHugeBlock(bytes)) return block;
@@ -125,6 +128,12 @@ void releaseBlock(void* block) {
   } else {
     munmap(header, header->mappedBytes);
   }
+}
+
+void returnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 uint64_t freeMemoryBytes() {

@@ -23,8 +23,9 @@ constexpr uint32_t MEBIBYTE = 1 << 20;
 constexpr bool FREE_MEMORY_ALWAYS_KNOWN = LOOPMIX_PORTABLE_POSIX || LOOPMIX_ON_WINDOWS;
 
 // Small blocks come from the C library, from half a megabyte on they are mapped in large pages,
-// and up to a few megabytes brought in at once: every size on either side of those ways is zero
-// to its last byte, writable, aligned for vector loads, and given back.
+// and up to a few megabytes brought in at once, unless asked for in small pages: every size on
+// either side of those ways, in either kind of page, is zero to its last byte, writable, aligned
+// for vector loads, and given back.
 TEST(MemoryTest, BlocksOfEverySizeAreZeroFilledAndAligned) {
   const uint32_t byteCounts[] = {1,
                                  4096,
@@ -35,14 +36,16 @@ TEST(MemoryTest, BlocksOfEverySizeAreZeroFilledAndAligned) {
                                  4 * MEBIBYTE - 1,
                                  4 * MEBIBYTE,
                                  9 * MEBIBYTE + 3};
-  for (uint32_t bytes : byteCounts) {
-    for (int round = 0; round < 2; ++round) {  // also memory given back dirty and had again
-      auto* block = static_cast<unsigned char*>(allocateZeroed(bytes, 1));
-      ASSERT_NE(block, nullptr) << bytes;
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << bytes;
-      for (uint32_t i = 0; i < bytes; ++i) ASSERT_EQ(block[i], 0u) << i << " of " << bytes;
-      std::memset(block, 0xAB, bytes);
-      releaseBlock(block);
+  for (BlockPages pages : {BlockPages::FITTING, BlockPages::SMALL}) {
+    for (uint32_t bytes : byteCounts) {
+      for (int round = 0; round < 2; ++round) {  // also memory given back dirty and had again
+        auto* block = static_cast<unsigned char*>(allocateZeroed(bytes, 1, pages));
+        ASSERT_NE(block, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << bytes;
+        for (uint32_t i = 0; i < bytes; ++i) ASSERT_EQ(block[i], 0u) << i << " of " << bytes;
+        std::memset(block, 0xAB, bytes);
+        releaseBlock(block);
+      }
     }
   }
 }

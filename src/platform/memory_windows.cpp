@@ -97,7 +97,8 @@ uint64_t available() {
 
 }  // namespace
 
-void* allocateZeroed(uint32_t count, uint32_t elementSize) {
+// The C library's blocks are in small pages whatever their size.
+void* allocateZeroed(uint32_t count, uint32_t elementSize, BlockPages /*pages*/) {
   uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
   if (bytes == 0 || bytes > static_cast<uint64_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
     return nullptr;
@@ -107,6 +108,9 @@ void* allocateZeroed(uint32_t count, uint32_t elementSize) {
 }
 
 void releaseBlock(void* block) { std::free(block); }
+
+// The C runtime keeps its heap to itself; nothing to give back here.
+void returnFreedMemory() {}
 
 uint64_t freeMemoryBytes() {
   uint64_t bytes = available();

@@ -16,10 +16,12 @@ namespace platform {
 template <typename T>
 class ScratchBlock {
  public:
-  explicit ScratchBlock(uint64_t count)
-      : data_(count == 0 || count > std::numeric_limits<uint32_t>::max()
-                  ? nullptr
-                  : static_cast<T*>(allocateZeroed(static_cast<uint32_t>(count), sizeof(T)))) {}
+  explicit ScratchBlock(uint64_t count, BlockPages pages = BlockPages::FITTING)
+      : data_(
+            count == 0 || count > std::numeric_limits<uint32_t>::max()
+                ? nullptr
+                : static_cast<T*>(allocateZeroed(static_cast<uint32_t>(count), sizeof(T), pages))) {
+  }
   ~ScratchBlock() { releaseBlock(data_); }
   ScratchBlock(const ScratchBlock&) = delete;
   ScratchBlock& operator=(const ScratchBlock&) = delete;
@@ -36,17 +38,19 @@ class ScratchBlock {
 // cannot do without. Where it cannot be had for all the threads, the machine's pool gives threads
 // back (fewer, down to one: WorkerPool::giveBackThreads) and it is cut for those that are left, so
 // that the work goes on with them; where even one thread's cannot be had, the run ends with
-// refuseMemory(). Made on the thread that runs the sections, between them.
+// refuseMemory(). Made on the thread that runs the sections, between them. In small pages: the
+// threads' parts together are seldom a whole number of large pages, and a few of them would be
+// rounded up to more than twice their memory.
 template <typename T>
 class ThreadScratch {
  public:
   ThreadScratch(const Machine& machine, uint32_t count) : count_(count) {
     for (;;) {
       const uint64_t bytes = uint64_t{count} * sizeof(T);
-      data_ =
-          bytes > std::numeric_limits<uint32_t>::max()
-              ? nullptr
-              : static_cast<T*>(allocateZeroed(machine.threads(), static_cast<uint32_t>(bytes)));
+      data_ = bytes > std::numeric_limits<uint32_t>::max()
+                  ? nullptr
+                  : static_cast<T*>(allocateZeroed(machine.threads(), static_cast<uint32_t>(bytes),
+                                                   BlockPages::SMALL));
       if (data_ != nullptr) return;
       if (machine.workers == nullptr || !machine.workers->giveBackThreads()) refuseMemory();
     }

@@ -1,0 +1,73 @@
+// The sample taps on eight lanes at once (avx2_target.h says how it is built and when it runs).
+#include "convolve/sample_taps.h"
+#include "platform/avx2_target.h"
+
+#if LOOPMIX_AVX2_BUILT
+
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace {
+
+// Eight registers of eight cells: half the registers, the rest for the values on their way.
+constexpr uint32_t TILE_VECTORS = 8;
+constexpr uint32_t AVX2_TILE = 8 * TILE_VECTORS;
+
+LOOPMIX_AVX2_INLINE __m256i load(const uint32_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Eight samples widened with their sign.
+LOOPMIX_AVX2_INLINE __m256i loadSamples(const int16_t* at) {
+  return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+
+LOOPMIX_AVX2_INLINE void addTapsToTile(uint32_t* cells, uint32_t at, const SampleTaps& taps,
+                                       uint32_t first, uint32_t end) {
+  __m256i tile[TILE_VECTORS];
+  for (uint32_t v = 0; v < TILE_VECTORS; ++v) tile[v] = load(cells + 8 * v);
+  uint32_t t = first;
+  for (const uint32_t plusEnd = std::min(end, taps.plusEnd); t < plusEnd; ++t) {
+    const int16_t* values = taps.taps[t].values + at;
+    for (uint32_t v = 0; v < TILE_VECTORS; ++v) {
+      tile[v] = _mm256_add_epi32(tile[v], loadSamples(values + 8 * v));
+    }
+  }
+  for (const uint32_t minusEnd = std::min(end, taps.minusEnd); t < minusEnd; ++t) {
+    const int16_t* values = taps.taps[t].values + at;
+    for (uint32_t v = 0; v < TILE_VECTORS; ++v) {
+      tile[v] = _mm256_sub_epi32(tile[v], loadSamples(values + 8 * v));
+    }
+  }
+  for (; t < end; ++t) {
+    const int16_t* values = taps.taps[t].values + at;
+    const __m256i weight = _mm256_set1_epi32(static_cast<int>(taps.taps[t].weight));
+    for (uint32_t v = 0; v < TILE_VECTORS; ++v) {
+      tile[v] = _mm256_add_epi32(tile[v], _mm256_mullo_epi32(weight, loadSamples(values + 8 * v)));
+    }
+  }
+  for (uint32_t v = 0; v < TILE_VECTORS; ++v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cells + 8 * v), tile[v]);
+  }
+}
+
+LOOPMIX_AVX2 uint32_t addAvx2Tiles(uint32_t* cells, uint32_t k, uint32_t kEnd,
+                                   const SampleTaps& taps, uint32_t first, uint32_t end) {
+  for (; k + AVX2_TILE <= kEnd; k += AVX2_TILE) {
+    addTapsToTile(cells + k, k, taps, first, end);
+  }
+  return k;
+}
+
+const SampleTapKernels AVX2_KERNELS = {AVX2_TILE, addAvx2Tiles};
+
+}  // namespace
+
+const SampleTapKernels* avx2SampleTapKernels() { return &AVX2_KERNELS; }
+
+#else
+
+const SampleTapKernels* avx2SampleTapKernels() { return nullptr; }
+
+#endif
