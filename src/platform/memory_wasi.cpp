@@ -19,13 +19,16 @@ uint64_t memoryInUse() { return uint64_t{__builtin_wasm_memory_size(0)} * PAGE_B
 // Every block comes from the C library, whose fresh memory is zero-filled already (calloc clears
 // it anyway): the growth of the linear memory fails where the address space, or the browser,
 // cannot hold the block, and the C library then returns null.
-void* allocateZeroed(uint32_t count, uint32_t elementSize) {
+void* allocateZeroed(uint32_t count, uint32_t elementSize, BlockPages /*pages*/) {
   uint64_t bytes = static_cast<uint64_t>(count) * elementSize;
   if (bytes == 0 || bytes >= ADDRESS_SPACE_BYTES) return nullptr;
   return std::calloc(static_cast<size_t>(bytes), 1);
 }
 
 void releaseBlock(void* block) { std::free(block); }
+
+// The linear memory never shrinks: what the C library frees stays the program's for its next block.
+void returnFreedMemory() {}
 
 // What the linear memory can still grow by: the free figure of "/M". (The C library may still
 // have room inside the memory it holds, which is not counted.)
