@@ -14,8 +14,8 @@ WERROR     ?= OFF
 DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
-  test-portable fuzz format format-check clean install windows test-windows end-to-end-tests \
-  release test-release
+  test-portable fuzz format format-check clean install windows test-windows end-to-end-tests web \
+  web-program test-wasm release test-release
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -93,6 +93,33 @@ test-windows:
 	LOOPMIX_PROGRAM=$(CURDIR)/build-windows/loopmix.exe LOOPMIX_LAUNCHER=wine \
 	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
 
+# The browser build: build-web/loopmix.wasm, the program for WebAssembly with WASI (clang and
+# Debian's WASI libraries, cmake/wasm32-wasi.cmake), then the page around it in build-web/page.
+# Installs the tools when it can; without them it says what is missing and stops with success.
+# node runs the program from the command line: node tools/wasi_run.mjs build-web/loopmix.wasm ...
+WASI_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
+WASI_LAUNCHER  := node $(CURDIR)/tools/wasi_run.mjs
+web:
+	@sh tools/wasi_tools.sh; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	$(MAKE) --no-print-directory web-program
+	@# The page: assembled into build-web/page by its own recipe line here, once web/ exists.
+	@if [ -d web ]; then $(MAKE) --no-print-directory web-page; fi
+
+# The program alone, for the targets that run it; its tools are there already.
+web-program:
+	cmake -S . -B build-web -G "$(GENERATOR)" $(WASI_TOOLCHAIN) $(DEVELOPER) $(CMAKE_ARGS)
+	cmake --build build-web -j $(JOBS) --target loopmix
+
+# The browser build under node: this machine's end-to-end tests with build-web/loopmix.wasm run by
+# tools/wasi_run.mjs (their loops must be these very bytes). Tests of what the browser build lacks
+# (threads, a keyboard, signals, permissions, locks) skip, saying so.
+test-wasm:
+	@sh tools/wasi_tools.sh node; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	$(MAKE) --no-print-directory web-program && \
+	$(MAKE) --no-print-directory end-to-end-tests && \
+	LOOPMIX_PROGRAM=$(CURDIR)/build-web/loopmix.wasm LOOPMIX_LAUNCHER="$(WASI_LAUNCHER)" \
+	  ctest --test-dir $(BUILD) -L end_to_end --output-on-failure -j $(JOBS)
+
 # Only the program and the example sound's generator, then the two loops; says how long it took.
 demo: configure
 	@start=$$(date +%s); \
@@ -100,12 +127,14 @@ demo: configure
 	sh tools/demo.sh $(BUILD) && \
 	echo "make demo: built and mixed in $$(( $$(date +%s) - start )) s"
 
-# Whole runs against the literal pass loop and the I/O floor, then the micro-benchmarks.
+# Whole runs against the literal pass loop and the I/O floor, and the browser build under node
+# against the program where make web has built it, then the micro-benchmarks.
 bench:
 	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench -G "$(GENERATOR)" \
 	  -DLOOPMIX_BENCH=ON -DLOOPMIX_TESTS=OFF $(DEVELOPER) $(CMAKE_ARGS)
 	cmake --build build-bench -j $(JOBS)
-	build-bench/whole_runs build-bench $(BENCH_RUNS)
+	LOOPMIX_WASM_PROGRAM=$(CURDIR)/build-web/loopmix.wasm LOOPMIX_WASM_LAUNCHER="$(WASI_LAUNCHER)" \
+	  build-bench/whole_runs build-bench $(BENCH_RUNS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer in the library, the tests and
@@ -179,4 +208,4 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64 build-windows \
-	  build-release build-release-test dist
+	  build-web build-release build-release-test dist

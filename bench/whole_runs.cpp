@@ -4,8 +4,12 @@
 // made by the example-sound generator. Every case runs with random offsets and with /R, on all the
 // machine's processors and on two of them (the program and its floors alike held to two
 // processors, as taskset does); the literal loop runs once a case, on all of them. Prints the
-// median wall time of each, the peak memory, and the ratios.
+// median wall time of each, the peak memory, and the ratios. Then the browser build, run as a
+// whole process by its launcher (node), against this build's program on B1 and B4: with all the
+// processors, and with the one thread that the browser build has; skipped, saying so, where
+// LOOPMIX_WASM_PROGRAM names no file.
 //   whole_runs BUILD_DIR [RUNS] [CASE...]    (CASE: B1 to B6; all when none is named)
+//   LOOPMIX_WASM_PROGRAM=build-web/loopmix.wasm LOOPMIX_WASM_LAUNCHER="node tools/wasi_run.mjs"
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -82,7 +86,7 @@ Run runOnce(const std::vector<std::string>& argv, const std::string& directory) 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    execv(args[0], args.data());
+    execvp(args[0], args.data());  // a launcher's command (node) is found on PATH
     _exit(127);
   }
   int status = 0;
@@ -147,6 +151,89 @@ Together timeAgainstFloors(const std::vector<std::string>& program,
   together.overFloor = median(overFloor);
   together.overDurable = median(overDurable);
   return together;
+}
+
+// The words of a setting, split at blanks.
+std::vector<std::string> words(const char* text) {
+  std::vector<std::string> result;
+  std::string word;
+  for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+    if (*c != ' ') {
+      word += *c;
+    } else if (!word.empty()) {
+      result.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) result.push_back(word);
+  return result;
+}
+
+// The browser build against this build's program, on the cases of its row (B1 and B4, with random
+// offsets), each in turn round after round as the floors are: the native program on all the
+// processors, the same with LOOPMIX_THREADS=1, and the browser build under its launcher; and the
+// browser build's start alone (node, the module compiled, the syntax text of a run without
+// arguments), which a page pays once, not at every run. The ratios are the medians of each
+// round's.
+void timeBrowserBuild(const std::vector<std::string>& wanted, int runs, const std::string& work) {
+  const char* named = std::getenv("LOOPMIX_WASM_PROGRAM");
+  std::vector<std::string> wasm = words(std::getenv("LOOPMIX_WASM_LAUNCHER"));
+  std::printf("\nThe browser build under its launcher against this program (times in ms):\n");
+  if (named == nullptr || access(named, R_OK) != 0 || wasm.empty()) {
+    std::printf("  skipped: %s\n",
+                named == nullptr || access(named, R_OK) != 0
+                    ? "no browser build (LOOPMIX_WASM_PROGRAM; make web builds it)"
+                    : "LOOPMIX_WASM_LAUNCHER does not say what runs it");
+    return;
+  }
+  // The runs start in the work folder: the program's name is made absolute first.
+  std::string program = named;
+  if (program[0] != '/') program = std::string(getcwd(nullptr, 0)) + "/" + program;
+  wasm.push_back(program);
+  std::printf("%-3s %-42s %10s %10s %10s %10s %8s %9s %9s\n", "", "case", "native", "1 thread",
+              "wasm", "its start", "wasm MB", "wasm/nat", "wasm/1th");
+  struct Row {
+    const char* label;
+    const char* what;
+    const char* source;
+    std::vector<std::string> options;
+  };
+  const Row rows[] = {{"B1", "10 s stereo, defaults", "SRC10_2.WAV", {}},
+                      {"B4", "10 s stereo, /T=65535", "SRC10_2.WAV", {"/T=65535"}}};
+  for (const Row& row : rows) {
+    if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), row.label) == wanted.end()) {
+      continue;
+    }
+    std::vector<std::string> arguments = {row.source, "OUT.WAV"};
+    arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+    std::vector<std::string> native = {gBuild + "/loopmix"};
+    native.insert(native.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> browser = wasm;
+    browser.insert(browser.end(), arguments.begin(), arguments.end());
+    std::vector<double> all, one, web, start, overAll, overOne;
+    long peak = 0;
+    bool ok = true;
+    for (int r = 0; r < runs; ++r) {
+      Run a = runOnce(native, work);
+      setenv("LOOPMIX_THREADS", "1", 1);
+      Run o = runOnce(native, work);
+      unsetenv("LOOPMIX_THREADS");
+      Run w = runOnce(browser, work);
+      start.push_back(runOnce(wasm, work).seconds);  // ends with the syntax text and status 1
+      all.push_back(a.seconds);
+      one.push_back(o.seconds);
+      web.push_back(w.seconds);
+      overAll.push_back(w.seconds / a.seconds);
+      overOne.push_back(w.seconds / o.seconds);
+      peak = std::max(peak, w.peakKilobytes);
+      ok = ok && a.ok && o.ok && w.ok;
+    }
+    std::printf("%-3s %-42s %10.1f %10.1f %10.1f %10.1f %8.1f %9.2f %9.2f%s\n", row.label, row.what,
+                median(all) * 1e3, median(one) * 1e3, median(web) * 1e3, median(start) * 1e3,
+                static_cast<double>(peak) / 1024.0, median(overAll), median(overOne),
+                ok ? "" : "  (a run failed)");
+    std::fflush(stdout);
+  }
 }
 
 uint32_t optionNumber(const std::vector<std::string>& options, const char* prefix, uint32_t value) {
@@ -243,5 +330,6 @@ int main(int argc, char** argv) {
   gTwoProcessors = false;
   std::printf(
       "* the literal loop was timed at fewer passes and scaled linearly to the full count.\n");
+  timeBrowserBuild(wanted, runs, work);
   return 0;
 }

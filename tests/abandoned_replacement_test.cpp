@@ -58,6 +58,8 @@ bool stopWhileWriting(const TemporaryDirectory& dir, PipeRun& run, const std::st
 }
 
 TEST(AbandonedReplacement, RemovedByTheNextRunWhileALiveOneStays) {
+  SKIP_IN_BROWSER_BUILD(
+      "locks on files, by which a killed run's replacement file is told from a live one's");
   TemporaryDirectory dir;
   ASSERT_TRUE(dir.writeFile("in.wav", test_support::monoWav(test_support::noiseSamples(20000))));
   ASSERT_TRUE(dir.writeFile(LOOKALIKE, "keep me"));

@@ -98,6 +98,7 @@ std::vector<std::string> plantSources(const TemporaryDirectory& dir, bool capita
 }
 
 TEST(ConcurrentRuns, EightAtOnceEachMakeWhatTheyMakeAlone) {
+  SKIP_IN_BROWSER_BUILD("locks on files, by which runs in one directory take turns");
   TemporaryDirectory dir;
   std::vector<std::string> expectedEntries = plantSources(dir, false);
   expectEachAsAlone(dir, false, std::nullopt, std::nullopt);
@@ -110,6 +111,7 @@ TEST(ConcurrentRuns, EightAtOnceEachMakeWhatTheyMakeAlone) {
 // owns the folder, with a copy of the program it can reach.
 TEST(ConcurrentRuns, InAFolderThatCannotBeReadEachMakeWhatTheyMakeAlone) {
   SKIP_UNLESS_POSIX_PROGRAM("POSIX permissions and runs as another user");
+  SKIP_IN_BROWSER_BUILD("locks on files, by which runs in one directory take turns");
   TemporaryDirectory programHome;
   std::optional<std::string> program;
   std::optional<uint32_t> user;

@@ -102,8 +102,8 @@ TEST(DestinationLink, IsFollowedAndItsTargetReplacedWhole) {
     EXPECT_EQ(dir.entries("loops"), c.loops);
     struct stat info;
     ASSERT_EQ(::stat(dir.pathOf(c.target).c_str(), &info), 0);
-    // A replaced file keeps its permissions.
-    if (c.targetExists) {
+    // A replaced file keeps its permissions (the browser build has none to keep).
+    if (c.targetExists && !test_support::programForWasi()) {
       EXPECT_EQ(info.st_mode & 0777, 0640u);
     }
   }

@@ -28,6 +28,7 @@ using test_support::TerminalRun;
 // The keys are in the pipe before the program starts, so they wait at the first poll, before the
 // first pass: an Escape among them ends the run before any progress line.
 TEST(Escape, KeysFromAPipe) {
+  SKIP_IN_BROWSER_BUILD("a keyboard (its page cancels by ending the program instead)");
   struct Case {
     const char* what;
     ProgramRun::Input input;
@@ -104,6 +105,7 @@ const std::string HALF_WAY = "  Working 50% < Press ESC to cancel >\r";
 
 TEST_F(TerminalEscape, KeysDuringTheMix) {
   SKIP_UNLESS_POSIX_PROGRAM("pseudo-terminals (a console is a Windows unit test's)");
+  SKIP_IN_BROWSER_BUILD("a keyboard and a terminal");
   const TerminalCase cases[] = {
       {"Escape cancels", FIRST_PROGRESS, "\x1b", 1, 0},
       {"Escape half way through the transform", HALF_WAY, "\x1b", 1, 0},

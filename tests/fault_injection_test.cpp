@@ -136,6 +136,7 @@ TEST(FaultInjection, FullFileSystem) {
 // which owns the scratch directory and everything in it, with a copy of the program it can reach.
 TEST(FaultInjection, PermissionsThatRefuse) {
   SKIP_UNLESS_POSIX_PROGRAM("POSIX permissions and runs as another user");
+  SKIP_IN_BROWSER_BUILD("file permissions");
   TemporaryDirectory programHome;
   std::optional<std::string> program;
   if (::geteuid() == 0) {

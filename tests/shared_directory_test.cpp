@@ -54,6 +54,7 @@ void expectLoop(const TemporaryDirectory& dir, const LoopRun& run, const RunResu
 }
 
 TEST(SharedDirectory, TwoRunsAtOnce) {
+  SKIP_IN_BROWSER_BUILD("locks on files, by which runs in one directory take turns");
   TemporaryDirectory dir;
   dir.writeFile("in.wav", test_support::monoWav(source()));
   RunResult results[2];
@@ -73,6 +74,7 @@ TEST(SharedDirectory, RunWaitsWhileTheDirectoryIsHeld) {
   SKIP_UNLESS_POSIX_PROGRAM(
       "the directory held by this system's lock, where a Windows program takes turns through a "
       "named mutex (a Windows unit test's)");
+  SKIP_IN_BROWSER_BUILD("locks on files, by which runs in one directory take turns");
   if (!test_support::lockWaitersListed()) {
     GTEST_SKIP() << "the system does not list waiters for locks (/proc/locks)";
   }

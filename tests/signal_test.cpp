@@ -135,6 +135,7 @@ std::string caseName(const Case& c) {
 // run holds it and as it was once the run has ended.
 TEST(Signals, OnATerminal) {
   SKIP_UNLESS_POSIX_PROGRAM("signals (Ctrl-C through a console is a Windows unit test's)");
+  SKIP_IN_BROWSER_BUILD("signals");
   for (const Case& c : CASES) {
     SCOPED_TRACE(caseName(c));
     TemporaryDirectory dir;
@@ -191,6 +192,7 @@ void signalThroughPipes(const Case& c) {
 // destination's temporary file is there, beside TEMP.TAP, while it is written.
 TEST(Signals, ThroughPipes) {
   SKIP_UNLESS_POSIX_PROGRAM("signals (Ctrl-C through a console is a Windows unit test's)");
+  SKIP_IN_BROWSER_BUILD("signals");
   for (const Case& c : CASES) signalThroughPipes(c);
 }
 
@@ -198,6 +200,7 @@ TEST(Signals, ThroughPipes) {
 // while the finish stage reads it back.
 TEST(Signals, WhileTheIntermediateFileIsOpen) {
   SKIP_UNLESS_POSIX_PROGRAM("signals (Ctrl-C through a console is a Windows unit test's)");
+  SKIP_IN_BROWSER_BUILD("signals");
   if (!test_support::openFilesListed()) {
     GTEST_SKIP() << "the system does not list a process's open files (/proc/<pid>/fdinfo)";
   }

@@ -177,4 +177,31 @@ TEST(WriteFailure, MemoryLinesShowWhatTheLimitLeaves) {
   EXPECT_EQ(refused.exitStatus, 1);
 }
 
+// The browser build's memory is the 4 GiB that 32-bit addresses reach, whatever the machine has:
+// a block that they cannot hold beside the program's own memory is refused as any other memory
+// that cannot be had, with the message (not a trap of the WebAssembly machine), and "/M" shows no
+// more than they hold.
+TEST(WriteFailure, BrowserBuildRefusesWhatItsAddressesCannotReach) {
+  if (!test_support::programForWasi()) {
+    GTEST_SKIP() << "the program under test is not the browser build, whose memory ends at 4 GiB";
+  }
+  constexpr uint64_t ADDRESSABLE_KIB = uint64_t{4} << 20;
+  TemporaryDirectory dir;
+  dir.writeFile("in.wav", test_support::monoWav(SOURCE));
+  // The largest loop's mix buffer, 4 x 1073741823 bytes, is 4 bytes short of 4 GiB: more than
+  // the program's own memory leaves of them.
+  RunResult refused =
+      runProgram(test_support::loopmixIn(dir, {"in.wav", "out.wav", "/S=1073741823", "/M"}));
+  EXPECT_EQ(maskMemoryLines(refused.output),
+            BANNER + "<memory>\n  Reading IN.WAV\n<memory>\nInsufficient memory\n");
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wav"});
+  const std::vector<uint64_t> figures = test_support::memoryFigures(refused.output);
+  ASSERT_EQ(figures.size(), 2u) << refused.output;
+  for (uint64_t kilobytes : figures) {
+    EXPECT_GT(kilobytes, 0u);
+    EXPECT_LT(kilobytes, ADDRESSABLE_KIB);
+  }
+}
+
 }  // namespace

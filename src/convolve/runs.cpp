@@ -152,7 +152,7 @@ bool addFoldedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* c
     CheckpointPart part = progress.part(sourceFold.steps());
     sourceFold.run(fold, &part);
   }
-  std::memcpy(fold + size, fold, uint64_t{size} * sizeof(uint32_t));
+  std::memcpy(fold + size, fold, size_t{size} * sizeof(uint32_t));
   addLappedEntries(sum, fold, machine, plan, progress);
   return true;
 }
@@ -168,7 +168,7 @@ bool addWidenedSource(const OffsetSum& sum, const Machine& machine, Checkpoint* 
   for (uint32_t i = 0; i < sum.sampleCount; ++i) {
     values[i] = static_cast<uint32_t>(int32_t{sum.samples[i]});
   }
-  std::memcpy(values + size, values, uint64_t{size} * sizeof(uint32_t));
+  std::memcpy(values + size, values, size_t{size} * sizeof(uint32_t));
   RunsPlan plan(sum.entryCount, size, size, machine);
   RunsCheckpoint progress(checkpoint, plan.sections());
   addLappedEntries(sum, values, machine, plan, progress);

@@ -77,7 +77,7 @@ void decodeFrames(const FrameFormat& format, const uint8_t* in, uint32_t frameCo
       if (channels == 1) {
         if constexpr (std::endian::native == std::endian::little) {
           // The stored values are the machine's own.
-          if (frameCount > 0) std::memcpy(out, in, uint64_t{frameCount} * sizeof(int16_t));
+          if (frameCount > 0) std::memcpy(out, in, size_t{frameCount} * sizeof(int16_t));
           return;
         }
         return decodeSigned16<1>(in, frameCount, out);

@@ -4,12 +4,11 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "platform/fresh_memory.h"
 #include "platform/memory.h"
 #include "platform/scratch_block.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -74,10 +73,10 @@ class FreshRegions {
       : block_(block),
         bytes_(bytes),
         count_(platform::touchRegions(bytes)),
-        states_(new std::atomic<uint8_t>[count_]) {
+        states_(new std::atomic<uint8_t>[static_cast<size_t>(count_)]) {
     const uint64_t written = platform::touchRegions(writtenBytes);
     for (uint64_t r = 0; r < count_; ++r) {
-      states_[r].store(r < written ? IN_MEMORY : UNTOUCHED, std::memory_order_relaxed);
+      state(r).store(r < written ? IN_MEMORY : UNTOUCHED, std::memory_order_relaxed);
     }
   }
 
@@ -86,9 +85,9 @@ class FreshRegions {
   // Brings the region in, unless another thread has claimed it.
   void touch(uint64_t region) {
     uint8_t expected = UNTOUCHED;
-    if (states_[region].compare_exchange_strong(expected, TOUCHING, std::memory_order_acquire)) {
+    if (state(region).compare_exchange_strong(expected, TOUCHING, std::memory_order_acquire)) {
       platform::touchZeroedRegion(block_, bytes_, region);
-      states_[region].store(IN_MEMORY, std::memory_order_release);
+      state(region).store(IN_MEMORY, std::memory_order_release);
     }
   }
 
@@ -97,11 +96,14 @@ class FreshRegions {
     for (uint64_t r = firstByte / platform::TOUCH_REGION_BYTES;
          r <= (endByte - 1) / platform::TOUCH_REGION_BYTES; ++r) {
       touch(r);
-      while (states_[r].load(std::memory_order_acquire) != IN_MEMORY) std::this_thread::yield();
+      while (state(r).load(std::memory_order_acquire) != IN_MEMORY) platform::yieldThread();
     }
   }
 
  private:
+  // A region of a block in memory, whose count fits the address space.
+  std::atomic<uint8_t>& state(uint64_t region) { return states_[static_cast<size_t>(region)]; }
+
   static constexpr uint8_t UNTOUCHED = 0;
   static constexpr uint8_t TOUCHING = 1;
   static constexpr uint8_t IN_MEMORY = 2;

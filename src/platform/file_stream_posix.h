@@ -1,6 +1,6 @@
 // The POSIX side of the file streams: a buffered stream over a file descriptor, which the
-// replacement and the plain file write through too. Only the platform's *_posix.cpp files include
-// this.
+// replacement and the plain file write through too. Only the platform's *_posix.cpp files (and the
+// *_wasi.cpp ones, whose files are POSIX ones) include this.
 #ifndef LOOPMIX_PLATFORM_FILE_STREAM_POSIX_H_
 #define LOOPMIX_PLATFORM_FILE_STREAM_POSIX_H_
 

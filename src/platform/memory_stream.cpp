@@ -17,7 +17,7 @@ uint32_t MemoryStream::read(void* data, uint32_t count) {
 bool MemoryStream::write(const void* data, uint32_t count) {
   uint64_t allowed = position_ < writeLimit_ ? writeLimit_ - position_ : 0;
   uint32_t put = static_cast<uint32_t>(std::min<uint64_t>(count, allowed));
-  if (position_ + put > bytes_.size()) bytes_.resize(position_ + put);
+  if (position_ + put > bytes_.size()) bytes_.resize(static_cast<size_t>(position_ + put));
   if (put > 0) std::memcpy(bytes_.data() + position_, data, put);
   position_ += put;
   if (put < count) failed_ = true;

@@ -1,6 +1,9 @@
 #include "platform/worker_pool.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -10,33 +13,53 @@ thread_local bool onWorker = false;
 
 }  // namespace
 
+// Made with the workers, so that the header needs no thread library: the browser build's C++
+// library has none (worker_pool_wasi.cpp).
+struct WorkerPool::Shared {
+  std::mutex mutex;
+  std::condition_variable wake;      // a new section, fewer workers, or the end
+  std::condition_variable finished;  // the last worker left the section
+  uint64_t generation = 0;           // sections begun
+  bool ending = false;
+  uint32_t keptWorkers = UINT32_MAX;  // the workers numbered above it end
+  Section section{nullptr, nullptr, 0};
+  uint32_t busyWorkers = 0;  // workers still in the current section
+  std::atomic<uint32_t> nextTask{0};
+};
+
+void yieldThread() { std::this_thread::yield(); }
+
 WorkerPool::WorkerPool(uint32_t threads) : threads_(threads < 1 ? 1 : threads) {}
 
 WorkerPool::~WorkerPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ending_ = true;
+  if (shared_ != nullptr) {
+    {
+      std::lock_guard<std::mutex> lock(shared_->mutex);
+      shared_->ending = true;
+    }
+    shared_->wake.notify_all();
   }
-  wake_.notify_all();
   joinWorkers(0);
+  delete shared_;
 }
 
 bool WorkerPool::begin(const Section& section) {
   if (section.count < 2 || threads_ < 2) return false;
   if (!started_) {
+    shared_ = new Shared;
     started_ = true;
     workerCount_ = startWorkers(threads_ - 1);
   }
   if (workerCount_ == 0) return false;
   inSection_.store(true, std::memory_order_relaxed);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    section_ = section;
-    nextTask_.store(0, std::memory_order_relaxed);
-    busyWorkers_ = workerCount_;
-    ++generation_;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->section = section;
+    shared_->nextTask.store(0, std::memory_order_relaxed);
+    shared_->busyWorkers = workerCount_;
+    ++shared_->generation;
   }
-  wake_.notify_all();
+  shared_->wake.notify_all();
   return true;
 }
 
@@ -48,10 +71,10 @@ bool WorkerPool::giveBackThreads() {
   threads_ = std::max<uint32_t>(1, std::min(threads_, running) / 2);
   if (started_ && workerCount_ > threads_ - 1) {
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      keptWorkers_ = threads_ - 1;
+      std::lock_guard<std::mutex> lock(shared_->mutex);
+      shared_->keptWorkers = threads_ - 1;
     }
-    wake_.notify_all();
+    shared_->wake.notify_all();
     joinWorkers(threads_ - 1);
     workerCount_ = threads_ - 1;
   }
@@ -60,16 +83,16 @@ bool WorkerPool::giveBackThreads() {
 
 void WorkerPool::takeTasks(const Section& section, uint32_t thread) {
   for (;;) {
-    uint32_t index = nextTask_.fetch_add(1, std::memory_order_relaxed);
+    uint32_t index = shared_->nextTask.fetch_add(1, std::memory_order_relaxed);
     if (index >= section.count) return;
     section.call(section.task, index, thread);
   }
 }
 
 void WorkerPool::finish() {
-  takeTasks(section_, 0);
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [this] { return busyWorkers_ == 0; });
+  takeTasks(shared_->section, 0);
+  std::unique_lock<std::mutex> lock(shared_->mutex);
+  shared_->finished.wait(lock, [this] { return shared_->busyWorkers == 0; });
   inSection_.store(false, std::memory_order_relaxed);
 }
 
@@ -79,19 +102,22 @@ void WorkerPool::workerLoop(uint32_t thread) {
   for (;;) {
     Section section;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return ending_ || thread > keptWorkers_ || generation_ != seen; });
-      if (ending_ || thread > keptWorkers_) return;
-      seen = generation_;
-      section = section_;
+      Shared& shared = *shared_;
+      std::unique_lock<std::mutex> lock(shared.mutex);
+      shared.wake.wait(lock, [&] {
+        return shared.ending || thread > shared.keptWorkers || shared.generation != seen;
+      });
+      if (shared.ending || thread > shared.keptWorkers) return;
+      seen = shared.generation;
+      section = shared.section;
     }
     takeTasks(section, thread);
     bool last;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      last = --busyWorkers_ == 0;
+      std::lock_guard<std::mutex> lock(shared_->mutex);
+      last = --shared_->busyWorkers == 0;
     }
-    if (last) finished_.notify_one();
+    if (last) shared_->finished.notify_one();
   }
 }
 

@@ -8,14 +8,13 @@
 // through operator new. The workers are started at the first section that has work for them and
 // wait, blocked, between sections; they never take a signal, so the program's signal handling
 // stays on its main thread. A pool of one thread starts none and runs every task in the caller.
-// A pool is not carried across fork().
+// A pool is not carried across fork(). The browser build has no threads: its pool
+// (worker_pool_wasi.cpp) is one of the calling thread alone, whatever it is asked for.
 #ifndef LOOPMIX_PLATFORM_WORKER_POOL_H_
 #define LOOPMIX_PLATFORM_WORKER_POOL_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 namespace platform {
 
@@ -59,6 +58,7 @@ class WorkerPool {
     uint32_t count;
   };
   struct Threads;  // the system's handles of the workers
+  struct Shared;   // what the workers and the caller share: the section, its lock and signals
 
   template <typename Task>
   static void callTask(const void* task, uint32_t index, uint32_t thread) {
@@ -81,19 +81,13 @@ class WorkerPool {
   uint32_t threads_;
   bool started_ = false;
   Threads* handles_ = nullptr;
+  Shared* shared_ = nullptr;  // made with the workers
   uint32_t workerCount_ = 0;
   std::atomic<bool> inSection_{false};
-
-  std::mutex mutex_;
-  std::condition_variable wake_;      // a new section, fewer workers, or the end
-  std::condition_variable finished_;  // the last worker left the section
-  uint64_t generation_ = 0;           // sections begun
-  bool ending_ = false;
-  uint32_t keptWorkers_ = UINT32_MAX;  // the workers numbered above it end
-  Section section_{nullptr, nullptr, 0};
-  uint32_t busyWorkers_ = 0;  // workers still in the current section
-  std::atomic<uint32_t> nextTask_{0};
 };
+
+// Lets the other threads run while this one waits for a task of theirs to be done.
+void yieldThread();
 
 }  // namespace platform
 

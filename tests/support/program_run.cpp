@@ -53,14 +53,33 @@ std::string programCommandLine() {
   return command + quoted(programUnderTest());
 }
 
+namespace {
+
+// The system the program under test is built for, as LOOPMIX_PROGRAM_SYSTEM names it, else as the
+// program's file name ends (with suffix).
+bool programSystemIs(const char* system, const std::string& suffix) {
+  const char* named = std::getenv("LOOPMIX_PROGRAM_SYSTEM");
+  if (named != nullptr && named[0] != '\0') return std::string(named) == system;
+  const std::string& program = programUnderTest();
+  return program.size() >= suffix.size() &&
+         program.compare(program.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
 bool programForWindows() {
-  static const bool windows = [] {
-    const char* system = std::getenv("LOOPMIX_PROGRAM_SYSTEM");
-    if (system != nullptr && system[0] != '\0') return std::string(system) == "windows";
-    const std::string& program = programUnderTest();
-    return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
-  }();
+  static const bool windows = programSystemIs("windows", ".exe");
   return windows;
+}
+
+bool programForWasi() {
+  static const bool wasi = programSystemIs("wasi", ".wasm");
+  return wasi;
+}
+
+std::string notInBrowserBuild(const std::string& needs) {
+  if (!programForWasi()) return "";
+  return "the program under test is the browser build (WASI), and this test needs " + needs;
 }
 
 std::string posixOnly(const std::string& needs) {

@@ -52,13 +52,22 @@ const std::vector<std::string>& programLauncher();
 std::string programCommandLine();
 
 // Whether the program under test is built for Windows (and runs here under a launcher such as
-// wine): the environment variable LOOPMIX_PROGRAM_SYSTEM says so ("windows", or "posix"), else the
-// program's file name ending in ".exe" does.
+// wine): the environment variable LOOPMIX_PROGRAM_SYSTEM says so ("windows", or "posix" or
+// "wasi"), else the program's file name ending in ".exe" does.
 bool programForWindows();
 
 // Why a test that needs what only a POSIX program has cannot run: empty for a POSIX program, else
 // a sentence naming what the test needs. SKIP_UNLESS_POSIX_PROGRAM skips by it.
 std::string posixOnly(const std::string& needs);
+
+// Whether the program under test is the browser build (WebAssembly with WASI, run here under
+// node): LOOPMIX_PROGRAM_SYSTEM says so ("wasi"), else the program's file name ending in ".wasm".
+// It has POSIX names and files, but no threads, keyboard, signals, permissions or locks.
+bool programForWasi();
+
+// Why a test that needs what the browser build lacks cannot run: empty for any other program, else
+// a sentence naming what the test needs. SKIP_IN_BROWSER_BUILD skips by it.
+std::string notInBrowserBuild(const std::string& needs);
 
 // Why a test that limits the program's address space cannot run under the launcher, whose own
 // memory the limit would count too; empty without a launcher.
@@ -77,6 +86,11 @@ std::string addressSpaceLimitUnfit();
 // that only a POSIX program has, for the message:
 //   SKIP_UNLESS_POSIX_PROGRAM("pseudo-terminals");
 #define SKIP_UNLESS_POSIX_PROGRAM(needs) SKIP_FOR_REASON(::test_support::posixOnly(needs))
+
+// Skips the test when the program under test is the browser build; needs names what the test needs
+// that it lacks, for the message:
+//   SKIP_IN_BROWSER_BUILD("signals");
+#define SKIP_IN_BROWSER_BUILD(needs) SKIP_FOR_REASON(::test_support::notInBrowserBuild(needs))
 
 struct ProgramRun {
   enum class Input {
