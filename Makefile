@@ -137,6 +137,31 @@ bench:
 	  build-bench/whole_runs build-bench $(BENCH_RUNS)
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
 
+# The page around the browser build's program (web/: HTML, CSS and JavaScript modules), assembled
+# into build-web/page: index.html, its one script (the worker's code and the WASI shim bundled in),
+# its style, the program as loopmix.wasm and as loopmix-wasm.js for a page opened from disk, and
+# the shim's licence; nothing else. Installs node's packages from web/package-lock.json; without
+# node it says what is missing and stops with success.
+.PHONY: web-page test-browser
+web-page:
+	@sh tools/web_tools.sh page; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	node web/build_page.mjs build-web/loopmix.wasm build-web/page && \
+	echo "The page is in build-web/page ($$(du -sk build-web/page | cut -f1) KiB); serve it with" \
+	  "python3 -m http.server -d build-web/page, or open build-web/page/index.html"
+
+# The page in Debian's headless chromium (puppeteer-core), against the native program of $(BUILD):
+# the same loops byte for byte, the progress, Cancel, refusals, converted sounds, the audition, the
+# keyboard and the page opened from disk; it leaves build-web/screenshot.png. Installs what it
+# needs when it can; without it, or without the browser build, it says so and stops with success.
+test-browser:
+	@sh tools/web_tools.sh browser; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	$(MAKE) --no-print-directory web && \
+	if [ ! -f build-web/page/index.html ]; then echo "The browser test is skipped: no page was built."; exit 0; fi && \
+	$(MAKE) --no-print-directory configure && \
+	cmake --build $(BUILD) -j $(JOBS) --target loopmix make_demo_sound && \
+	LOOPMIX_PAGE=build-web/page LOOPMIX_NATIVE=$(BUILD)/loopmix LOOPMIX_DEMO_SOUND=$(BUILD)/make_demo_sound \
+	  LOOPMIX_SCREENSHOT=build-web/screenshot.png node --test --test-reporter=spec web/src web/test/browser_test.mjs
+
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer in the library, the tests and
 # the program that the end-to-end tests run. A report aborts the process (a signal, never a plain
 # exit status that a test might take for the program's own), and no report is tolerated.
