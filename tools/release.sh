@@ -42,6 +42,7 @@ name=loopmix-$version
 sh tools/release_tools.sh || exit $?
 sh tools/cross_tools.sh arm64 || exit $?
 sh tools/cross_tools.sh windows || exit $?
+sh tools/wasi_tools.sh node || exit $?
 
 rm -rf "$output" "$work"
 mkdir -p "$output" "$work"
@@ -52,6 +53,8 @@ work=$(cd "$work" && pwd)
 git archive --format=tar --prefix="$name/" HEAD | gzip -9n >"$output/$name.tar.gz"
 tar -xzf "$output/$name.tar.gz" -C "$work"
 source=$work/$name
+# The page's tools, and its packages installed into that tree exactly as its lock file has them.
+sh "$source/tools/web_tools.sh" page || exit $?
 
 # Neither the source's nor the build's folder stays in what is built.
 prefixMaps() {
@@ -143,20 +146,16 @@ stage "$folder"
 packZip "$name-windows-x86_64"
 
 # The browser page, as `make web` assembles it, built from the same tree.
-if make -C "$source" -n web >/dev/null 2>&1; then
-  echo "release: building the page"
-  make -C "$source" --no-print-directory web JOBS="$jobs" \
-    "CMAKE_ARGS=-DCMAKE_CXX_FLAGS='$(prefixMaps build-web)'" >"$work/web.log" 2>&1 ||
-    { cat "$work/web.log" >&2; echo "release: make web failed" >&2; exit 1; }
-  [ -f "$source/build-web/page/index.html" ] ||
-    { echo "release: make web made no page in build-web/page" >&2; exit 1; }
-  folder=$work/stage/$name-web
-  cp -R "$source/build-web/page" "$folder"
-  stage "$folder"
-  packZip "$name-web"
-else
-  echo "release: this tree has no make web; no web archive"
-fi
+echo "release: building the page"
+make -C "$source" --no-print-directory web JOBS="$jobs" \
+  "CMAKE_ARGS=-DCMAKE_CXX_FLAGS='$(prefixMaps build-web)'" >"$work/web.log" 2>&1 ||
+  { cat "$work/web.log" >&2; echo "release: make web failed" >&2; exit 1; }
+[ -f "$source/build-web/page/index.html" ] ||
+  { cat "$work/web.log" >&2; echo "release: make web made no page in build-web/page" >&2; exit 1; }
+folder=$work/stage/$name-web
+cp -R "$source/build-web/page" "$folder"
+stage "$folder"
+packZip "$name-web"
 
 # The formula and the manifests, with the archives' addresses and checksums.
 sha() {
