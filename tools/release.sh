@@ -25,7 +25,8 @@ if [ -n "$(git status --porcelain)" ]; then
   echo "release: building HEAD ($(git rev-parse --short HEAD)); the uncommitted changes are not in it"
 fi
 
-version=$(sed -n 's/^project(loopmix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# The version of the commit that is built, whatever the working tree says.
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(loopmix VERSION \([0-9.]*\) .*/\1/p')
 [ -n "$version" ] || { echo "release: no version in CMakeLists.txt's project()" >&2; exit 1; }
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
 export SOURCE_DATE_EPOCH

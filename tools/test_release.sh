@@ -11,7 +11,8 @@ set -eu
 work=${1:?usage: tools/test_release.sh WORK}
 top=$(git rev-parse --show-toplevel)
 cd "$top"
-version=$(sed -n 's/^project(loopmix VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+# The version of the commit that is built, whatever the working tree says.
+version=$(git show HEAD:CMakeLists.txt | sed -n 's/^project(loopmix VERSION \([0-9.]*\) .*/\1/p')
 name=loopmix-$version
 TZ=UTC
 LC_ALL=C
@@ -219,6 +220,13 @@ grep -q "InstallerSha256: $(sum "$name-windows-x86_64.zip")" \
   "$dist/packaging/winget/manifests/l/Loopmix/Loopmix/$version/Loopmix.Loopmix.installer.yaml" ||
   fail "the winget manifest's checksum is not the Windows archive's"
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not hold"
+# The formula's own test, with the Linux archive's program in place of the one it would build.
+if command -v ruby >/dev/null 2>&1 && ruby -e 'require "minitest"' 2>/dev/null; then
+  ruby tools/formula_check.rb "$dist/packaging/homebrew/loopmix.rb" "$unpacked/$name-linux-x86_64" \
+    "$work/formula" || fail "the formula's test fails"
+else
+  echo "note: ruby is not installed (Debian package ruby); the formula's test is not run"
+fi
 
 echo "test-release: $(($(date +%s) - started)) s in all"
 if [ $failures -ne 0 ]; then
