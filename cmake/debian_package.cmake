@@ -7,7 +7,7 @@ endif()
 set(LOOPMIX_PACKAGE_CONTACT "The LOOPMIX developers <loopmix@example.org>" CACHE STRING
     "The package's maintainer, as Debian writes it (name <address>)")
 set(LOOPMIX_DEB_DEPENDS "" CACHE STRING
-    "The package's Depends, for a cross build where dpkg-shlibdeps cannot see the target's libraries")
+    "The package's Depends, for a cross build (dpkg-shlibdeps cannot see the target's libraries)")
 set(docs ${CMAKE_BINARY_DIR}/debian-docs)
 set(docFolder ${CMAKE_INSTALL_DATAROOTDIR}/doc/loopmix)
 

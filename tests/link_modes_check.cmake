@@ -65,7 +65,8 @@ foreach(build ${builds})
   set(folder ${SCRATCH}/${name})
   set(flagArguments)
   if(flags STREQUAL "sanitized")
-    set(flagArguments -DCMAKE_CXX_FLAGS=${sanitizerFlags} -DCMAKE_EXE_LINKER_FLAGS=${sanitizerFlags})
+    set(flagArguments -DCMAKE_CXX_FLAGS=${sanitizerFlags}
+                      -DCMAKE_EXE_LINKER_FLAGS=${sanitizerFlags})
   endif()
   # No optimisation (the build type "None"): the build is checked for how it links, not for speed.
   run("configuring with ${compiler}, LOOPMIX_STATIC=${static}, ${flags}"
@@ -76,7 +77,8 @@ foreach(build ${builds})
       ${CMAKE_COMMAND} --build ${folder} -j ${cores} --target loopmix)
   needed_libraries(libraries ${folder}/loopmix)
   if(NOT libraries MATCHES "libc\\.so")
-    message(FATAL_ERROR "${compiler} with ${flags} made a program that is not linked dynamically: ${libraries}")
+    message(FATAL_ERROR
+            "${compiler} with ${flags} made a program that is not linked dynamically: ${libraries}")
   endif()
   make_loop(${folder}/loopmix ${folder}/run)
   run("comparing the loop of ${compiler} with ${flags}"

@@ -18,11 +18,11 @@ cd "$top"
 if [ "$anyTree" != "--any-tree" ] && [ -n "$(git status --porcelain)" ]; then
   echo "release: the working tree has changes that are not committed:" >&2
   git status --short >&2
-  echo "release: a release is cut from a commit; commit or stash them, then run make release again" >&2
+  echo "release: a release is cut from a commit; commit or stash them, then make release again" >&2
   exit 1
 fi
 if [ -n "$(git status --porcelain)" ]; then
-  echo "release: building HEAD ($(git rev-parse --short HEAD)); the uncommitted changes are not in it"
+  echo "release: building HEAD ($(git rev-parse --short HEAD)); uncommitted changes are not in it"
 fi
 
 # The version of the commit that is built, whatever the working tree says.
@@ -100,7 +100,8 @@ debian() {
   cp "$work/deb-$arch/packages/loopmix_${version}_$arch.deb" "$output/"
 }
 debian amd64
-debian arm64 "$arm64" "-DLOOPMIX_DEB_DEPENDS=$(dpkg-deb -f "$output/loopmix_${version}_amd64.deb" Depends)"
+depends=$(dpkg-deb -f "$output/loopmix_${version}_amd64.deb" Depends)
+debian arm64 "$arm64" "-DLOOPMIX_DEB_DEPENDS=$depends"
 
 # stage FOLDER: an archive's folder, its files given fixed modes and the commit's time; then
 # tar.gz or zip packs it with sorted names, no owner and no time of this run.

@@ -91,7 +91,11 @@ listing() {
 entryTimes() {
   case $1 in
     tar) tar --full-time -tvzf "$2" | awk '{ print $4, $5 }' ;;
-    zip) unzip -ZT "$2" | awk '/^[-d]/ { for (i = 1; i <= NF; i++) if (length($i) == 15 && $i ~ /^[0-9]+\.[0-9]+$/) print substr($i, 1, 13) }' ;;
+    # unzip -ZT writes an entry's time as yyyymmdd.hhmmss; a zip keeps even seconds only.
+    zip) unzip -ZT "$2" | awk '/^[-d]/ {
+        for (i = 1; i <= NF; i++)
+          if (length($i) == 15 && $i ~ /^[0-9]+\.[0-9]+$/) print substr($i, 1, 13)
+      }' ;;
     deb) dpkg-deb -c "$2" | awk '{ print $4, $5 }' ;;
   esac | sort -u
 }
@@ -105,7 +109,8 @@ expectedTime() {
 # checked KIND FILE LISTING [TARGET]: the listing and the times of one archive.
 checked() {
   listing "$1" "$dist/$2" >"$work/$2.listing"
-  sed -e "s/@VERSION@/$version/g" -e "s/@TARGET@/${4:-}/g" "packaging/listings/$3" >"$work/$2.expected"
+  sed -e "s/@VERSION@/$version/g" -e "s/@TARGET@/${4:-}/g" "packaging/listings/$3" \
+    >"$work/$2.expected"
   if diff -u "$work/$2.expected" "$work/$2.listing" >"$work/$2.diff"; then
     echo "ok: $2 holds what it should"
   else
@@ -128,7 +133,8 @@ mkdir -p "$unpacked"
 
 # The source archive: every file of the commit and nothing else.
 tar -xzf "$dist/$name.tar.gz" -C "$unpacked"
-git ls-tree -r -t --name-only HEAD | sed "s|^|$name/|" | { echo "$name"; cat; } | sort >"$work/source.expected"
+git ls-tree -r -t --name-only HEAD | sed "s|^|$name/|" | { echo "$name"; cat; } |
+  sort >"$work/source.expected"
 tar -tzf "$dist/$name.tar.gz" | sed 's|/$||' | sort >"$work/source.listing"
 if cmp -s "$work/source.expected" "$work/source.listing"; then
   echo "ok: $name.tar.gz holds the commit's files"
@@ -163,7 +169,8 @@ unzip -q "$dist/$archive" -d "$unpacked"
 folder=$unpacked/$name-windows-x86_64
 pathless "$folder" "$archive"
 for text in "$folder"/*.txt; do
-  awk '!/\r$/ { bad = 1 } END { exit bad }' "$text" || fail "$archive: ${text##*/} has lines without CRLF"
+  awk '!/\r$/ { bad = 1 } END { exit bad }' "$text" ||
+    fail "$archive: ${text##*/} has lines without CRLF"
 done
 WINEPREFIX=$top/build-windows/wine
 WINEDEBUG=-all
