@@ -99,11 +99,11 @@ test-windows:
 # node runs the program from the command line: node tools/wasi_run.mjs build-web/loopmix.wasm ...
 WASI_TOOLCHAIN := -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake
 WASI_LAUNCHER  := node $(CURDIR)/tools/wasi_run.mjs
+# The page is assembled into build-web/page by the target web-page, once web/ exists.
 web:
 	@sh tools/wasi_tools.sh; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
-	$(MAKE) --no-print-directory web-program
-	@# The page: assembled into build-web/page by its own recipe line here, once web/ exists.
-	@if [ -d web ]; then $(MAKE) --no-print-directory web-page; fi
+	$(MAKE) --no-print-directory web-program && \
+	if [ -d web ]; then $(MAKE) --no-print-directory web-page; fi
 
 # The program alone, for the targets that run it; its tools are there already.
 web-program:

@@ -26,9 +26,11 @@ using test_support::TemporaryDirectory;
 using test_support::TerminalRun;
 
 // The keys are in the pipe before the program starts, so they wait at the first poll, before the
-// first pass: an Escape among them ends the run before any progress line.
+// first pass: an Escape among them ends the run before any progress line. The browser build has no
+// keyboard (its page cancels a run by ending the program): no byte of its input is a key, and
+// every run is made whole.
 TEST(Escape, KeysFromAPipe) {
-  SKIP_IN_BROWSER_BUILD("a keyboard (its page cancels by ending the program instead)");
+  const bool keyboard = !test_support::programForWasi();
   struct Case {
     const char* what;
     ProgramRun::Input input;
@@ -53,7 +55,7 @@ TEST(Escape, KeysFromAPipe) {
     program.input = c.input;
     program.inputBytes = c.keys;
     RunResult result = runProgram(program);
-    if (c.cancels) {
+    if (c.cancels && keyboard) {
       EXPECT_EQ(result.output, BANNER + "  Reading IN.WAV\n");
       EXPECT_EQ(result.exitStatus, 1);
       EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.wav"});  // no TEMP.TAP either

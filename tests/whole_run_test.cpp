@@ -89,6 +89,20 @@ TEST(WholeRun, DestinationIsTheReferenceLoop) {
   }
 }
 
+// A source of more than one section of the threaded reader (64 MiB of data, 1024 blocks), read
+// in thousands of reads while the memory grows: a run under a launcher takes them as a native one
+// does (node's WASI once crashed there). Its loop is the reference loop.
+TEST(WholeRun, SourceOfSeveralReadingSections) {
+  TemporaryDirectory dir;
+  std::vector<int16_t> source = test_support::noiseSamples(34000000);
+  dir.writeFile("in.wav", monoWav(source));
+  const LoopSettings settings{2, 64, false, true, 1000};
+  RunResult result = run(dir, test_support::loopArguments("in.wav", "loop.wav", settings));
+  ASSERT_EQ(result.exitStatus, 0) << result.output << result.errors;
+  EXPECT_TRUE(dir.readFile("LOOP.WAV") ==
+              test_support::monoWav(test_support::referenceLoop(source, settings), 22321));
+}
+
 TEST(WholeRun, SameClockSameRandomLoop) {
   TemporaryDirectory dir;
   dir.writeFile("in.wav", monoWav(test_support::noiseSamples(2000)));

@@ -28,6 +28,24 @@ const wasi = new WASI({
   preopens: { '/': '/' },
   returnOnExit: true,
 });
+// node's WASI calls, when WebAssembly calls them straight (V8's fast API calls), may start a
+// garbage collection inside the call, which crashes node with a segmentation fault once a run has
+// made a few thousand calls with a growing memory (nodejs/node issue 46777: a 70 MB source does
+// it). Called through a function of ours, each is an ordinary call, for which that is safe.
+const imports = wasi.getImportObject();
+for (const [space, functions] of Object.entries(imports)) {
+  imports[space] = Object.fromEntries(
+    Object.entries(functions).map(([name, call]) => [name, (...values) => call(...values)]));
+}
 const module = await WebAssembly.compile(await readFile(program));
-const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
-process.exitCode = wasi.start(instance);
+const instance = await WebAssembly.instantiate(module, imports);
+try {
+  process.exitCode = wasi.start(instance);
+} catch (error) {
+  // A trap (abort(), an unreachable instruction, a wrong access) is the program's crash: it ends
+  // this process as a native program's crash ends it, by SIGABRT, never with an exit code of the
+  // program's own.
+  if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+  process.stderr.write(`${program}: ${error.stack}\n`);
+  process.kill(process.pid, 'SIGABRT');
+}

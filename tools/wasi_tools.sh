@@ -56,8 +56,9 @@ if [ -n "$(missing)" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 
 fi
 gap=$(missing)
 if [ -n "$gap" ]; then
-  echo "The browser build is skipped: $gap is missing (Debian packages:" $packages"; run as root"
-  echo "with apt-get to have them installed)."
+  echo "The browser build is skipped: $gap is missing."
+  echo "Debian packages:" $packages
+  echo "(run as root with apt-get to have them installed)."
   exit 3
 fi
 exit 0

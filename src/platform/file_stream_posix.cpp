@@ -78,9 +78,11 @@ uint32_t FileStream::readAt(uint64_t offset, void* data, uint32_t count) const {
 namespace {
 
 // What fsync answers for a file that has no disk to be forced to: a pipe, a terminal or a device
-// (Linux says EINVAL, macOS ENOTSUP), or a read-only file system. The data went where it goes.
+// (Linux says EINVAL, macOS ENOTSUP), a read-only file system, or a WASI host that keeps its files
+// in memory and has no such call (ENOSYS). The data went where it goes.
 bool cannotSync(int error) {
-  return error == EINVAL || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP;
+  return error == EINVAL || error == EROFS || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ENOSYS;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 // say (node's WASI does), so the name is looked at before it is opened: only a plain file of its
 // own is emptied, and a new one is made only where nothing is, a dangling link included. One with
 // other names is unlinked and made anew, once: a file that is there again by then was put there by
-// someone else, and is left to them.
+// someone else, and is left to them. Only a file that was there is emptied: a new one is empty.
 int openOwnFile(const std::string& name) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     struct stat named;
@@ -34,8 +34,8 @@ int openOwnFile(const std::string& name) {
     if (fd < 0) return -1;
     struct stat opened;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (exists && (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)) ||
-        ::ftruncate(fd, 0) != 0) {
+        (exists && (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino ||
+                    ::ftruncate(fd, 0) != 0))) {
       ::close(fd);
       return -1;
     }

@@ -12,7 +12,9 @@ namespace platform {
 // nothing is copied: no memory is needed before the entry point can set up how a refusal of memory
 // ends the run. On Windows they are taken from the system as UTF-16 instead (main's own are in the
 // ANSI code page, which cannot hold every name) and held here as UTF-8, the text every other part
-// of the program works on; the system's own rules split the command line into them.
+// of the program works on; the system's own rules split the command line into them. In the
+// browser build they are WASI's, as on POSIX, and the working directory that the host names is
+// taken here, before any name is used (program_arguments_wasi.cpp).
 class ProgramArguments {
  public:
   ProgramArguments(int count, char** values);

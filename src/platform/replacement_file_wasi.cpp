@@ -10,6 +10,7 @@
 #include "platform/file_stream_posix.h"
 #include "platform/name_lookup.h"
 #include "platform/replacement_file.h"
+#include "platform/replacement_target_posix.h"
 #include "platform/temporary_name.h"
 #include "platform/termination.h"
 #include "platform/termination_internal.h"
@@ -17,52 +18,11 @@
 // The POSIX replacement (replacement_file_posix.cpp) without what WASI lacks: file permissions
 // and owners, which it neither reads nor sets, and locks, so that a temporary file left beside a
 // destination is never taken for an abandoned one (a page's folder never holds one: it is made
-// for the run; under node another run may be writing it). The rest is the same: the temporary
-// file beside the destination, flushed to disk, renamed over it, removed on every other way out.
+// for the run; under node another run may be writing it). The rest is the same, the links
+// followed as there (replacement_target_posix.h): the temporary file beside the destination,
+// flushed to disk, renamed over it, removed on every other way out.
 namespace platform {
 namespace {
-
-constexpr int MAX_LINK_HOPS = 40;  // as a POSIX kernel's own limit
-
-// "a/b/c" gives "a/b/", "c" gives "".
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool readLink(const std::string& path, std::string* target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return false;
-    if (static_cast<size_t>(length) < buffer.size()) {
-      buffer.resize(static_cast<size_t>(length));
-      *target = std::move(buffer);
-      return true;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
-// Follows the symbolic links at the last component of *path, as on POSIX, so that the rename
-// replaces the file that the link leads to and leaves the link.
-bool followLinks(std::string* path) {
-  for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
-    struct stat info;
-    if (::lstat(path->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-    std::string target;
-    if (!readLink(*path, &target) || target.empty()) return false;
-    *path = target[0] == '/' ? target : directoryOf(*path) + target;
-  }
-  return false;
-}
-
-void syncDirectory(const std::string& directory) {
-  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  ::fsync(fd);  // best effort: the rename has been done either way
-  ::close(fd);
-}
 
 // A device (node maps the host's /dev/null, say) cannot be replaced: it is written in place.
 std::unique_ptr<OutputFile> openInPlace(const std::string& path) {
