@@ -144,7 +144,8 @@ bench:
 # node it says what is missing and stops with success.
 .PHONY: web-page test-browser
 web-page:
-	@sh tools/web_tools.sh page; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
+	@if [ ! -f build-web/loopmix.wasm ]; then echo "The page is skipped: there is no build-web/loopmix.wasm."; exit 0; fi; \
+	sh tools/web_tools.sh page; status=$$?; [ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status )); \
 	node web/build_page.mjs build-web/loopmix.wasm build-web/page && \
 	echo "The page is in build-web/page ($$(du -sk build-web/page | cut -f1) KiB); serve it with" \
 	  "python3 -m http.server -d build-web/page, or open build-web/page/index.html"
@@ -160,7 +161,7 @@ test-browser:
 	$(MAKE) --no-print-directory configure && \
 	cmake --build $(BUILD) -j $(JOBS) --target loopmix make_demo_sound && \
 	LOOPMIX_PAGE=build-web/page LOOPMIX_NATIVE=$(BUILD)/loopmix LOOPMIX_DEMO_SOUND=$(BUILD)/make_demo_sound \
-	  LOOPMIX_SCREENSHOT=build-web/screenshot.png node --test --test-reporter=spec web/src web/test/browser_test.mjs
+	  LOOPMIX_SCREENSHOT=build-web/screenshot.png node --test --test-reporter=spec web/src/*_test.js web/test/browser_test.mjs
 
 # Every test again with AddressSanitizer and UndefinedBehaviorSanitizer in the library, the tests and
 # the program that the end-to-end tests run. A report aborts the process (a signal, never a plain

@@ -39,7 +39,7 @@ export class Audition {
   }
 
   // Made while the player's click still counts as one, so that the loop may start by itself
-  // when the run ends, seconds later.
+  // when the run ends, seconds later: some browsers (Safari) let sound start only inside a click.
   wake() {
     if (typeof AudioContext !== "function") return;
     this.context ??= new AudioContext();

@@ -20,6 +20,7 @@ function lacking() {
 }
 
 const state = {
+  ready: false, // the program is compiled
   file: null, // { name, bytes, names }
   sourceSpectrum: null,
   run: null,
@@ -29,7 +30,12 @@ const state = {
 const audition = new Audition();
 
 // What the tests and a curious musician may look at: the last run as the program gave it.
-const page = { lastRun: null, renderLaps: (laps) => renderLaps(state.loop, laps) };
+const page = {
+  lastRun: null,
+  renderLaps: (laps) => renderLaps(state.loop, laps),
+  // "running" while the speakers are being fed.
+  audioState: () => audition.context?.state ?? "none",
+};
 globalThis.loopmixPage = page;
 
 function setStatus(text) {
@@ -42,7 +48,7 @@ function loopKind() {
 
 function updateChoices() {
   $("points").disabled = loopKind() !== "wav";
-  $("run").disabled = !state.file || state.run !== null;
+  $("run").disabled = !state.ready || !state.file || state.run !== null;
   if (state.file) state.file.names = namesFor(state.file.name, loopKind());
 }
 
@@ -98,12 +104,12 @@ async function takeFile(file) {
 // A sound the program does not read, decoded by the browser into the WAV that it does read.
 async function convert(file) {
   const recorded = nativeRate(file.bytes);
-  let rate = recorded ?? 48000;
+  // Web Audio decodes at 3000 to 768000 Hz: the clock's slowest periods (above 208) fall below.
+  let rate = Math.min(768000, Math.max(LOWEST_RATE, recorded ?? 48000));
   let wavRate = rate;
   const resample = $("resample").checked;
   if (resample) {
-    const period = clockPeriod(rate);
-    rate = PERIOD_CLOCK_HZ / period;
+    rate = PERIOD_CLOCK_HZ / Math.min(208, clockPeriod(rate));
     wavRate = Math.round(rate);
   }
   const buffer = await decode(file.bytes, rate);
@@ -159,7 +165,9 @@ async function run() {
   $("hint").textContent = "";
   showProgress(0);
   $("cancel").disabled = false;
-  state.run = { cancel: () => {} };
+  // Until the worker starts, Cancel only marks the run, which stops once the decoding is done.
+  const pending = { cancelled: false, cancel: () => (pending.cancelled = true) };
+  state.run = pending;
   updateChoices();
 
   let sourceBytes = file.bytes.slice();
@@ -176,6 +184,7 @@ async function run() {
       return;
     }
   }
+  if (pending.cancelled) return finish("Cancelled: nothing was written.");
   setStatus("Running…");
   const env = seed ? [`SOURCE_DATE_EPOCH=${seed}`] : [];
   state.run = startRun({ args: record.args, env, source: { name: names.source, bytes: sourceBytes } }, (text) => {
@@ -247,13 +256,8 @@ function showPlaying(playing) {
 function wire() {
   const drop = $("drop");
   const input = $("file");
+  // The button is the keyboard's way in; a click anywhere on the zone does the same.
   drop.addEventListener("click", () => input.click());
-  drop.addEventListener("keydown", (event) => {
-    if (event.key === "Enter" || event.key === " ") {
-      event.preventDefault();
-      input.click();
-    }
-  });
   input.addEventListener("change", () => input.files[0] && takeFile(input.files[0]));
   drop.addEventListener("dragover", (event) => {
     event.preventDefault();
@@ -303,7 +307,10 @@ function start() {
   wire();
   if (missing.some(([what]) => what !== "Web Audio")) return;
   loadProgram().then(
-    () => updateChoices(),
+    () => {
+      state.ready = true;
+      updateChoices();
+    },
     (error) => {
       $("lacks").hidden = false;
       $("lacks").textContent = `LOOPMIX could not be loaded: ${error.message}.`;

@@ -155,6 +155,16 @@ export function drawSpectra(canvas, sourceSpectrum, loopSpectrum) {
     g.stroke();
     g.fillText(hz >= 1000 ? `${hz / 1000}k` : `${hz}`, x(hz) + 2, height - 3);
   }
+  // Levels below each curve's own peak.
+  for (const db of [30, 60]) {
+    const at = y(-db, 0);
+    g.strokeStyle = INK.grid;
+    g.beginPath();
+    g.moveTo(0, at);
+    g.lineTo(width, at);
+    g.stroke();
+    g.fillText(`-${db} dB`, width - 44, at - 3);
+  }
   for (const [curve, ink] of [[sourceSpectrum, INK.source], [loopSpectrum, INK.loop]]) {
     if (!curve) continue;
     const top = Math.max(...curve.db);

@@ -142,9 +142,15 @@ async function download(page) {
   const session = await browser.target().createCDPSession();
   await session.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: dir });
   await page.click("#download");
+  // Chromium writes into a hidden or ".crdownload" file and renames it when it is complete.
+  let last = null;
   for (let waited = 0; waited < 20000; waited += 100) {
-    const done = readdirSync(dir).filter((f) => !f.endsWith(".crdownload"));
-    if (done.length) return { name: done[0], bytes: readFileSync(join(dir, done[0])) };
+    const done = readdirSync(dir).filter((f) => !f.startsWith(".") && !f.endsWith(".crdownload"));
+    if (done.length) {
+      const bytes = readFileSync(join(dir, done[0]));
+      if (last && last.length === bytes.length) return { name: done[0], bytes };
+      last = bytes;
+    }
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error("no download");
@@ -158,7 +164,10 @@ before(async () => {
   must(spawnSync(demoSound, [fixture("long.wav"), "60", "1"], { encoding: "utf8" }), "make_demo_sound");
   must(spawnSync("sox", [fixture("pad.wav"), "-b", "16", fixture("pad.flac")], { encoding: "utf8" }), "sox flac");
   must(spawnSync("sox", [fixture("pad.wav"), "-C", "192", fixture("pad.mp3")], { encoding: "utf8" }), "sox mp3");
+  must(spawnSync("sox", [fixture("pad.wav"), "-r", "22050", "-c", "1", fixture("pad.ogg")], { encoding: "utf8" }), "sox ogg");
   writeFileSync(fixture("notes.wav"), "these are notes, not a sound\n");
+  const ews = nativeRun(fixture("pad.wav"), ["PAD.WAV", "STRINGS.EWS", "/S=40000"], "1");
+  writeFileSync(fixture("STRINGS.EWS"), ews.loop);
   serverUrl = await startServer();
   const userDataDir = mkdtempSync(join(scratch, "profile-"));
   const args = [
@@ -168,7 +177,6 @@ before(async () => {
     "--disable-background-networking",
     "--disable-component-update",
     "--disable-sync",
-    "--autoplay-policy=no-user-gesture-required",
   ];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   browser = await puppeteer.launch({ executablePath: chromium(), headless: true, userDataDir, args });
@@ -183,6 +191,13 @@ after(async () => {
 // Each row: how the form is set, the source, and the command line the page must give the program.
 const SAME_AS_NATIVE = [
   { name: "a WAV loop", source: "pad.wav", kind: "wav", options: {}, args: ["PAD.WAV", "PADLOOP.WAV"] },
+  // No kind chosen, after a WAV loop: an EWS source makes an EWS loop, its parameters passed through.
+  {
+    name: "an EWS loop of an EWS source",
+    source: "STRINGS.EWS",
+    options: { times: "50", allAdd: true },
+    args: ["STRINGS.EWS", "STRINGSLOOP.EWS", "/T=50", "/Z"],
+  },
   {
     name: "a WAV loop with loop points (/L)",
     source: "pad.wav",
@@ -205,10 +220,14 @@ describe("the page served by python3 -m http.server", () => {
     page = await openPage(serverUrl);
   });
 
-  it("is driven by keyboard alone: Enter on the drop zone opens the file chooser, Enter runs", async () => {
-    await page.focus("#drop");
-    const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press("Enter")]);
-    await chooser.accept([fixture("pad.wav")]);
+  it("is driven by keyboard alone: Enter on the chooser button opens the file chooser, Enter runs", async () => {
+    await page.focus("#choose");
+    const chooser = page.waitForFileChooser();
+    // A round trip to the page, so that the chooser is being watched for before the key goes:
+    // a key sent right behind the request can open a chooser that nobody sees.
+    await page.evaluate(() => 0);
+    await page.keyboard.press("Enter");
+    await (await chooser).accept([fixture("pad.wav")]);
     await page.waitForFunction(() => !document.getElementById("run").disabled);
     await setOptions(page, { seed: SEED });
     await page.evaluate(() => (globalThis.loopmixPage.lastRun = null));
@@ -221,7 +240,7 @@ describe("the page served by python3 -m http.server", () => {
   for (const row of SAME_AS_NATIVE) {
     it(`makes ${row.name} byte for byte as the native program, with its console and progress`, async () => {
       await upload(page, fixture(row.source));
-      await chooseKind(page, row.kind);
+      if (row.kind) await chooseKind(page, row.kind);
       await setOptions(page, { ...row.options, seed: SEED });
       const run = await runToEnd(page);
       assert.deepEqual(run.args, row.args);
@@ -253,24 +272,31 @@ describe("the page served by python3 -m http.server", () => {
     assert.equal(differing, -1, `sample ${differing} of the three laps is not the loop's`);
   });
 
-  it("stops a long run at Cancel, leaving no loop to download", async () => {
-    await upload(page, fixture("long.wav"));
-    await chooseKind(page, "wav");
-    await setOptions(page, { seed: SEED, times: "65535", size: "20000000" });
-    await page.evaluate(() => (globalThis.loopmixPage.lastRun = null));
-    await page.click("#run");
-    await page.waitForFunction(() => globalThis.loopmixPage.lastRun?.progress.length > 0, { timeout: RUN_TIMEOUT });
-    await page.click("#cancel");
-    const run = await page.evaluate(() => globalThis.loopmixPage.lastRun);
-    assert.equal(run.finished, "Cancelled: nothing was written.");
-    assert.ok(run.progress.at(-1) < 100, "the run was cancelled before its end");
-    const printed = run.raw;
-    await new Promise((r) => setTimeout(r, 1000));
-    assert.equal(await page.evaluate(() => globalThis.loopmixPage.lastRun.raw), printed, "nothing more is printed");
-    assert.equal(await page.$eval("#result", (e) => e.hidden), true);
-    assert.equal(await page.$eval("#download", (e) => e.hasAttribute("href")), false);
-    assert.equal(await page.$eval("#run", (e) => e.disabled), false, "the next run can start");
-  });
+  // Cancel, and Escape on the page, which stands for the console's Escape key.
+  const CANCELS = [
+    { how: "Cancel", act: (page) => page.click("#cancel") },
+    { how: "Escape", act: (page) => page.keyboard.press("Escape") },
+  ];
+  for (const { how, act } of CANCELS) {
+    it(`stops a long run at ${how}, leaving no loop to download`, async () => {
+      await upload(page, fixture("long.wav"));
+      await chooseKind(page, "wav");
+      await setOptions(page, { seed: SEED, times: "65535", size: "20000000" });
+      await page.evaluate(() => (globalThis.loopmixPage.lastRun = null));
+      await page.click("#run");
+      await page.waitForFunction(() => globalThis.loopmixPage.lastRun?.progress.length > 0, { timeout: RUN_TIMEOUT });
+      await act(page);
+      const run = await page.evaluate(() => globalThis.loopmixPage.lastRun);
+      assert.equal(run.finished, "Cancelled: nothing was written.");
+      assert.ok(run.progress.at(-1) < 100, "the run was cancelled before its end");
+      const printed = run.raw;
+      await new Promise((r) => setTimeout(r, 1000));
+      assert.equal(await page.evaluate(() => globalThis.loopmixPage.lastRun.raw), printed, "nothing more is printed");
+      assert.equal(await page.$eval("#result", (e) => e.hidden), true);
+      assert.equal(await page.$eval("#download", (e) => e.hasAttribute("href")), false);
+      assert.equal(await page.$eval("#run", (e) => e.disabled), false, "the next run can start");
+    });
+  }
 
   it("shows the program's refusal of a file without sound", async () => {
     await upload(page, fixture("notes.wav"));
@@ -295,22 +321,36 @@ describe("the page served by python3 -m http.server", () => {
     assert.equal(sha256((await download(page)).bytes), sha256(expected.loop));
   });
 
-  it("converts an MP3 file made by sox, resampled to the sampler's nearest rate", async () => {
-    await upload(page, fixture("pad.mp3"));
-    await setOptions(page, { seed: SEED });
-    const run = await runToEnd(page);
-    assert.match(run.converted, /\(44100 Hz\) resampled to 44643 Hz, the sampler's nearest rate,/);
-    assert.match(run.finished, /^Done: PADLOOP\.WAV\./);
-    const loop = readLoop(new Uint8Array((await download(page)).bytes));
-    assert.equal(loop.rate, 44643);
-    assert.equal(loop.samples.length, 10241);
-  });
+  // Lossy files made by sox, each resampled to the clock's rate nearest its own.
+  const LOSSY = [
+    { file: "pad.mp3", from: 44100, to: 44643, channels: "2 channels" },
+    { file: "pad.ogg", from: 22050, to: 22321, channels: "1 channel" },
+  ];
+  for (const row of LOSSY) {
+    it(`converts ${row.file}, resampled from ${row.from} Hz to the sampler's nearest rate`, async () => {
+      await upload(page, fixture(row.file));
+      await setOptions(page, { seed: SEED });
+      const run = await runToEnd(page);
+      assert.equal(
+        run.converted,
+        `Converted by the browser: ${row.file} (${row.from} Hz) resampled to ${row.to} Hz, the sampler's ` +
+          `nearest rate, as a 16-bit WAV of ${row.channels}.`,
+      );
+      assert.match(run.finished, /^Done: PADLOOP\.WAV\./);
+      const loop = readLoop(new Uint8Array((await download(page)).bytes));
+      assert.equal(loop.rate, row.to);
+      assert.equal(loop.samples.length, 10241);
+    });
+  }
 
-  it("leaves a picture of the finished page", async () => {
+  it("plays the loop as soon as it is made, and leaves a picture of the finished page", async () => {
     await upload(page, fixture("pad.wav"));
     await chooseKind(page, "wav");
     await setOptions(page, { seed: SEED, times: "200", points: true });
     await runToEnd(page);
+    assert.equal(await page.$eval("#play", (e) => e.getAttribute("aria-pressed")), "true");
+    // Fed to the speakers, not only marked as playing.
+    assert.equal(await page.evaluate(() => globalThis.loopmixPage.audioState()), "running");
     await page.screenshot({ path: screenshot, fullPage: true });
     assert.ok(existsSync(screenshot));
   });
@@ -325,6 +365,20 @@ describe("the page opened straight from disk", () => {
     const expected = nativeRun(fixture("pad.wav"), run.args, SEED);
     assert.equal(run.raw, expected.stdout);
     assert.equal(sha256((await download(page)).bytes), sha256(expected.loop));
+  });
+});
+
+describe("a browser without WebAssembly", () => {
+  it("is told what it lacks, and offers no run", async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => delete globalThis.WebAssembly);
+    await page.goto(serverUrl, { waitUntil: "load" });
+    assert.equal(await page.$eval("#lacks", (e) => e.hidden), false);
+    assert.equal(await page.$eval("#lacks", (e) => e.textContent), "This browser lacks WebAssembly (for LOOPMIX itself).");
+    await (await page.$("#file")).uploadFile(fixture("pad.wav"));
+    await page.waitForFunction(() => document.getElementById("source-note").textContent.startsWith("pad.wav"));
+    assert.equal(await page.$eval("#run", (e) => e.disabled), true);
+    await page.close();
   });
 });
 
