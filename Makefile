@@ -15,7 +15,7 @@ DEVELOPER  := -DLOOPMIX_WERROR=ON
 
 .PHONY: all configure configure-tests test test-arm64 test-peers demo bench test-sanitize \
   test-portable fuzz format format-check clean install windows test-windows end-to-end-tests web \
-  web-program test-wasm
+  web-program test-wasm release test-release
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -204,6 +204,22 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS)
 	sh fuzz/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
+# The release of the last commit into dist/ (tools/release.sh says what it holds), from a clean
+# tree only: every archive built from `git archive` of HEAD in build-release/, the same bytes from
+# every run. RELEASE_URL is where it will be published (the formula and the manifests point there).
+# Installs the tools it needs when it can; without them it says what is missing and stops with
+# success.
+release:
+	@status=0; JOBS=$(JOBS) sh tools/release.sh dist build-release || status=$$?; \
+	[ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status ))
+
+# The release of HEAD cut twice and compared byte for byte, then every archive unpacked, its
+# listing checked and its program run (under qemu-user, wine and node's WASI where it is not this
+# machine's), the Debian packages from a scratch root and through lintian.
+test-release:
+	@status=0; JOBS=$(JOBS) sh tools/test_release.sh build-release-test || status=$$?; \
+	[ $$status -eq 0 ] || exit $$(( status == 3 ? 0 : status ))
+
 # The program and its manual page under PREFIX (bin/loopmix, share/man/man1/loopmix.1).
 PREFIX ?= /usr/local
 install: all
@@ -218,4 +234,4 @@ format-check:
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-bench build-fuzz build-portable build-arm64 build-windows \
-	  build-web
+	  build-web build-release build-release-test dist

@@ -21,10 +21,10 @@ if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed: ${installed}; expected: ${expected}")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/docs/loopmix.1 ${manual}
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${BUILD_DIR}/loopmix.1 ${manual}
                 RESULT_VARIABLE differs)
 if(NOT differs EQUAL 0)
-  message(FATAL_ERROR "the installed manual page differs from docs/loopmix.1")
+  message(FATAL_ERROR "the installed manual page differs from the build's loopmix.1")
 endif()
 
 # Without arguments the program prints its banner and the syntax text and ends with exit code 1.

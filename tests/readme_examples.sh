@@ -5,7 +5,7 @@
 # and every command of the manual page's EXAMPLES. Each must end with exit status 0; the worked
 # example's screen (what a terminal shows once the progress lines have overwritten each other)
 # must be the one the README shows, and the batch must leave a loop of every sound in loops/.
-#   readme_examples.sh README.md docs/loopmix.1 MAKE_DEMO_SOUND PROGRAM
+#   readme_examples.sh README.md MANUAL_PAGE MAKE_DEMO_SOUND PROGRAM
 # LOOPMIX_PROGRAM and LOOPMIX_LAUNCHER choose another program and what starts it, as for the
 # end-to-end tests. Without sox on PATH its examples copy their input to their output instead, so
 # that the commands after them still find their sounds.

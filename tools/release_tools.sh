@@ -1,0 +1,30 @@
+#!/bin/sh
+# Makes sure the release's own tools are here (the cross compilers are tools/cross_tools.sh's):
+# python3 (the zip archives), groff (the manual as text for Windows), dpkg-dev (Debian's build
+# flags and dpkg-shlibdeps), and, for make test-release, lintian and unzip. Installs what is
+# missing from Debian's packages as root with apt-get; otherwise names it and exits with 3. A
+# missing lintian only makes its check skip.
+set -u
+need=""
+command -v python3 >/dev/null 2>&1 || need="$need python3"
+command -v groff >/dev/null 2>&1 || need="$need groff-base"
+command -v dpkg-buildflags >/dev/null 2>&1 || need="$need dpkg-dev"
+command -v lintian >/dev/null 2>&1 || need="$need lintian"
+command -v unzip >/dev/null 2>&1 || need="$need unzip"
+if [ -n "$need" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+  echo "Installing$need"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q -o DPkg::Lock::Timeout=600 $need </dev/null >/dev/null 2>&1 ||
+    { apt-get update -q </dev/null >/dev/null 2>&1 &&
+      apt-get install -y -q -o DPkg::Lock::Timeout=600 $need </dev/null >/dev/null 2>&1; }
+fi
+gap=""
+for tool in python3 groff dpkg-buildflags dpkg-shlibdeps unzip; do
+  command -v $tool >/dev/null 2>&1 || gap="$gap $tool"
+done
+if [ -n "$gap" ]; then
+  echo "The release needs$gap (Debian packages python3, groff-base, dpkg-dev, unzip; run as root"
+  echo "with apt-get to have them installed)."
+  exit 3
+fi
+exit 0
