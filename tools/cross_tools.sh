@@ -31,8 +31,9 @@ missing() {
 if [ -n "$(missing)" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing $packages"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -q $packages >/dev/null 2>&1 ||
-    { apt-get update -q >/dev/null 2>&1 && apt-get install -y -q $packages >/dev/null 2>&1; }
+  install="apt-get install -y -q -o DPkg::Lock::Timeout=600"
+  $install $packages >/dev/null 2>&1 ||
+    { apt-get update -q >/dev/null 2>&1 && $install $packages >/dev/null 2>&1; }
 fi
 gap=$(missing)
 if [ -n "$gap" ]; then

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Makes sure the release's own tools are here (the cross compilers are tools/cross_tools.sh's):
 # python3 (the zip archives), groff (the manual as text for Windows), dpkg-dev (Debian's build
-# flags and dpkg-shlibdeps), and, for make test-release, lintian and unzip. Installs what is
-# missing from Debian's packages as root with apt-get; otherwise names it and exits with 3. A
-# missing lintian only makes its check skip.
+# flags and dpkg-shlibdeps), and, for make test-release, lintian, unzip and ruby (the Homebrew
+# formula's test). Installs what is missing from Debian's packages as root with apt-get; otherwise
+# names it and exits with 3. A missing lintian or ruby only makes its check skip.
 set -u
 need=""
 command -v python3 >/dev/null 2>&1 || need="$need python3"
@@ -11,6 +11,7 @@ command -v groff >/dev/null 2>&1 || need="$need groff-base"
 command -v dpkg-buildflags >/dev/null 2>&1 || need="$need dpkg-dev"
 command -v lintian >/dev/null 2>&1 || need="$need lintian"
 command -v unzip >/dev/null 2>&1 || need="$need unzip"
+command -v ruby >/dev/null 2>&1 || need="$need ruby"
 if [ -n "$need" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
   echo "Installing$need"
   export DEBIAN_FRONTEND=noninteractive
