@@ -131,6 +131,9 @@ for target in linux-x86_64 linux-aarch64; do
   [ "$target" = linux-aarch64 ] && strip=aarch64-linux-gnu-strip
   $strip -o "$folder/loopmix" "$work/$target/loopmix"
   cp "$work/$target/loopmix.1" "$source/README.md" "$source/LICENSE" "$source/NEWS" "$folder/"
+  libc=libc6
+  [ "$target" = linux-aarch64 ] && libc=libc6-arm64-cross
+  sh "$source/tools/runtime_notices.sh" loopmix $libc >"$folder/THIRD-PARTY"
   chmod 755 "$folder/loopmix"
   stage "$folder"
   packTar "$name-$target"
@@ -142,6 +145,8 @@ x86_64-w64-mingw32-strip -o "$folder/loopmix.exe" "$work/windows-x86_64/loopmix.
 crlf "$source/README.md" "$folder/README.txt"
 crlf "$source/LICENSE" "$folder/LICENSE.txt"
 crlf "$source/NEWS" "$folder/NEWS.txt"
+sh "$source/tools/runtime_notices.sh" loopmix.exe mingw-w64-common >"$work/third-party.txt"
+crlf "$work/third-party.txt" "$folder/THIRD-PARTY.txt"
 manualText >"$work/loopmix.txt"
 crlf "$work/loopmix.txt" "$folder/loopmix.txt"
 stage "$folder"

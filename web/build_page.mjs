@@ -4,7 +4,7 @@
 // comes twice, as loopmix.wasm for a server and as loopmix-wasm.js for a page opened from disk,
 // where the browser fetches nothing (see src/runner.js).
 import { build } from "esbuild";
-import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -34,4 +34,10 @@ copyFileSync(join(here, "loopmix.css"), join(out, "loopmix.css"));
 // The shim is bundled into the scripts; its licence goes with it.
 const shim = join(here, "node_modules/@bjorn3/browser_wasi_shim");
 const licence = ["LICENSE-MIT", "LICENSE-APACHE"].map((f) => readFileSync(join(shim, f), "utf8")).join("\n\n");
-writeFileSync(join(out, "THIRD-PARTY.txt"), `@bjorn3/browser_wasi_shim, bundled into loopmix.js\n\n${licence}`);
+// The program carries parts of the WASI C library; its terms as the Debian package that the build
+// links states them. (libc++'s Apache-2.0 with LLVM exceptions asks no notice of a compiled program.)
+const libcCopyright = "/usr/share/doc/wasi-libc/copyright";
+const libc = existsSync(libcCopyright)
+  ? `\n\nloopmix.wasm holds parts of the WASI C library (wasi-libc):\n\n${readFileSync(libcCopyright, "utf8")}`
+  : "";
+writeFileSync(join(out, "THIRD-PARTY.txt"), `@bjorn3/browser_wasi_shim, bundled into loopmix.js\n\n${licence}${libc}`);
