@@ -98,6 +98,11 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       {"many random passes", 20000, 1000, 1500, true, true, false},
       // Laid in at once, random passes are counted by their word: every word, many on a cell.
       {"every word of the generator, counted", 65535, 4096, 8192, true, true, true},
+      // Laid in at once on a loop of at most twice as many cells: the passes summed cell by cell,
+      // evenly spaced, random ones too few to count by word, and all adding (nothing cancels).
+      {"evenly spaced passes summed by cell", 20000, 4096, 8192, false, true, true},
+      {"random passes summed by cell", 9000, 4096, 8192, true, true, false},
+      {"adding passes summed by cell", 5000, 9000, 12000, false, false, true},
       // Cheaper by runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };

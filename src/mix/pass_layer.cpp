@@ -63,8 +63,21 @@ void PassLayer::layRandom(bool add) {
 }
 
 void PassLayer::lay(uint32_t offset, bool add) {
-  if (schedule_ != LayingSchedule::PASS_BY_PASS && !plan_) plan_.emplace(passes_);
+  // Many passes on a short loop, laid in at once, are summed cell by cell as they come (8 bytes a
+  // cell, no more than the 16 bytes a pass of their plan, and each pass one addition): their plan
+  // is made from the sums, one entry a cell whose passes do not cancel, as the merge leaves them.
+  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0 &&
+      uint64_t{buffer_.size} <= 2 * uint64_t{passes_}) {
+    netted_.emplace(buffer_.size, platform::BlockPages::SMALL);
+    if (!netted_->obtained()) netted_.reset();
+  }
   ++recorded_;
+  if (netted_) {
+    netted_->data()[offset % buffer_.size] += add ? 1 : -1;
+    lastOffset_ = offset;
+    return;
+  }
+  if (schedule_ != LayingSchedule::PASS_BY_PASS && !plan_) plan_.emplace(passes_);
   if (schedule_ == LayingSchedule::PASS_BY_PASS) {
     buffer_.position = offset;
     if (add) {
@@ -108,6 +121,17 @@ void PassLayer::applyRecorded() {
     tally_->recordInto(*plan_, buffer_);
     tally_.reset();  // its counts are in the plan: its memory goes back before the work
     plan_->recordLastOffset(buffer_.startOfWord(lastWord_));
+  }
+  if (netted_ && recorded_ > laid_) {
+    const int64_t* sums = netted_->data();
+    uint32_t left = 0;
+    for (uint32_t cell = 0; cell < buffer_.size; ++cell) left += sums[cell] != 0 ? 1u : 0u;
+    plan_.emplace(std::max<uint32_t>(left, 1));
+    for (uint32_t cell = 0; cell < buffer_.size; ++cell) {
+      if (sums[cell] != 0) plan_->recordNet(cell, sums[cell]);
+    }
+    plan_->recordLastOffset(lastOffset_);
+    netted_.reset();  // the sums are in the plan: their memory goes back before the work
   }
   if (plan_) {
     applyMixPlan(*plan_, source_, buffer_, machine_, AddMethod::CHEAPEST, &passesLaid);
