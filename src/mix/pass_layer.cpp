@@ -73,7 +73,8 @@ void PassLayer::lay(uint32_t offset, bool add) {
   }
   ++recorded_;
   if (netted_) {
-    netted_->data()[offset % buffer_.size] += add ? 1 : -1;
+    // The mix's starts lie on the loop already: no division for them.
+    netted_->data()[offset < buffer_.size ? offset : offset % buffer_.size] += add ? 1 : -1;
     lastOffset_ = offset;
     return;
   }
