@@ -41,10 +41,17 @@ PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample&
   if (schedule == LayingSchedule::BATCHES) plan_.emplace(passes);
 }
 
+bool PassLayer::netsByCell() const {
+  return schedule_ == LayingSchedule::AT_ONCE && uint64_t{buffer_.size} <= 2 * uint64_t{passes_};
+}
+
 void PassLayer::layRandom(bool add) {
   // The counts take the memory of 16384 recorded passes: fewer passes are recorded one by one.
-  const bool tallied =
-      uint64_t{passes_} * sizeof(WeightedOffset) >= uint64_t{WordTally::WORDS} * sizeof(int32_t);
+  // On a loop whose sums by cell (lay) take less memory than the counts, each pass's start is
+  // summed as it comes instead, with no pass over every word afterwards.
+  const uint64_t countsBytes = uint64_t{WordTally::WORDS} * sizeof(int32_t);
+  const bool tallied = uint64_t{passes_} * sizeof(WeightedOffset) >= countsBytes &&
+                       !(netsByCell() && uint64_t{buffer_.size} * sizeof(int64_t) <= countsBytes);
   if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0 && tallied) {
     tally_.emplace();
     if (!tally_->obtained()) tally_.reset();
@@ -66,8 +73,7 @@ void PassLayer::lay(uint32_t offset, bool add) {
   // Many passes on a short loop, laid in at once, are summed cell by cell as they come (8 bytes a
   // cell, no more than the 16 bytes a pass of their plan, and each pass one addition): their plan
   // is made from the sums, one entry a cell whose passes do not cancel, as the merge leaves them.
-  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0 &&
-      uint64_t{buffer_.size} <= 2 * uint64_t{passes_}) {
+  if (recorded_ == 0 && netsByCell()) {
     netted_.emplace(buffer_.size, platform::BlockPages::SMALL);
     if (!netted_->obtained()) netted_.reset();
   }

@@ -60,6 +60,8 @@ class PassLayer {
 
  private:
   void applyRecorded();
+  // Whether passes laid in at once are summed by cell: many of them on a short loop.
+  bool netsByCell() const;
 
   LayingSchedule schedule_;
   uint32_t passes_;
