@@ -6,7 +6,8 @@
 // laid in one by one do. The merged passes also go through every shape of convolution that the
 // adder weighs with transforms up to a length the input chooses, so that short transforms reach
 // every kind of block (windows around the circle or along a line, blocks apart or shared, the
-// kernel in groups, the values in digits).
+// kernel in groups, the values in digits). The passes also go through the pass layer, in batches
+// and at once (summed by cell where the loop is no longer than twice their number).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -18,6 +19,7 @@
 #include "mix/apply_mix_plan.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
+#include "mix/pass_layer.h"
 #include "platform/machine.h"
 #include "platform/worker_pool.h"
 #include "sample/wave_sample.h"
@@ -133,6 +135,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "every shape of convolution leaves every cell as the passes do");
         }
       }
+    }
+    for (LayingSchedule schedule : {LayingSchedule::BATCHES, LayingSchedule::AT_ONCE}) {
+      MixBuffer laid(cells);
+      for (uint32_t i = 0; i < cells; ++i) laid.cells[i] = start[i];
+      laid.position = literal.position;  // no pass leaves it as it was
+      PassLayer layer(schedule, static_cast<uint32_t>(passes.size()), source, laid, nullptr,
+                      machine);
+      for (const Pass& pass : passes) layer.lay(pass.offset, pass.add);
+      layer.finish();
+      for (uint32_t i = 0; i < cells; ++i) {
+        require(laid.cells[i] == literal.cells[i],
+                "the pass layer leaves every cell as the passes do");
+      }
+      require(laid.position == literal.position,
+              "the pass layer leaves the position as the passes do");
     }
   }
   return 0;

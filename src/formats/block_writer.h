@@ -35,6 +35,9 @@ class BlockWriter {
   // Each sample as a signed 16-bit value.
   void putSamples(const int16_t* samples, uint32_t count);
 
+  // Each word as a signed 32-bit value.
+  void putWords(const int32_t* words, uint32_t count);
+
   // Writes what is still in the block. True when every write of this writer succeeded; after a
   // failed write nothing more is written.
   bool finish();

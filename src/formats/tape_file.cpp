@@ -9,7 +9,7 @@ namespace {
 constexpr FrameFormat TAPE_RECORDS{SampleEncoding::ACCUMULATOR_32, 1};
 
 void putCells(BlockWriter& out, const int32_t* cells, uint32_t from, uint32_t to) {
-  for (uint32_t i = from; i < to; ++i) out.put32(static_cast<uint32_t>(cells[i]));
+  out.putWords(cells + from, to - from);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
   PassProgress progress(settings);
   PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress, settings.machine);
   bool add = settings.addFirst;
+  EvenOffsets evenOffsets(settings.mixTimes, buffer.size);
   for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
     if (schedule == LayingSchedule::PASS_BY_PASS) {
       // The literal loop shows each pass's percentage as the pass begins.
@@ -72,7 +73,7 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
     if (settings.randomMixing) {
       layer.layRandom(add);
     } else {
-      layer.lay(evenOffset(pass, settings.mixTimes, buffer.size), add);
+      layer.lay(evenOffsets.next(), add);
     }
     if (settings.zeroCorrection) add = !add;
   }

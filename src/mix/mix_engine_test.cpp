@@ -96,8 +96,18 @@ TEST(MixEngineTest, AgreesWithTheLiteralPassesOnTheConsoleAndEveryCell) {
       {"a transform of the four steps, long enough to share", 3000, 44100, 100000, false, true,
        true},
       {"many random passes", 20000, 1000, 1500, true, true, false},
-      // Laid in at once, random passes are counted by their word: every word, many on a cell.
-      {"every word of the generator, counted", 65535, 4096, 8192, true, true, true},
+      // Laid in at once, random passes are counted by their word where the loop is longer than
+      // 32768 cells (from 16384 passes on); words share a start where the loop is shorter than
+      // them.
+      {"random passes counted by word", 16384, 40000, 8192, true, true, false},
+      // On a shorter loop their starts are summed by cell: every word of the generator, many a
+      // cell.
+      {"every word of the generator, summed by cell", 65535, 4096, 8192, true, true, true},
+      // Laid in at once on a loop of at most twice as many cells: the passes summed cell by cell,
+      // evenly spaced, random ones too few to count by word, and all adding (nothing cancels).
+      {"evenly spaced passes summed by cell", 20000, 4096, 8192, false, true, true},
+      {"random passes summed by cell", 9000, 4096, 8192, true, true, false},
+      {"adding passes summed by cell", 5000, 9000, 12000, false, false, true},
       // Cheaper by runs, batch after batch.
       {"batches of runs", 65535, 1025, 1025, false, true, true},
   };

@@ -41,10 +41,17 @@ PassLayer::PassLayer(LayingSchedule schedule, uint32_t passes, const WaveSample&
   if (schedule == LayingSchedule::BATCHES) plan_.emplace(passes);
 }
 
+bool PassLayer::netsByCell() const {
+  return schedule_ == LayingSchedule::AT_ONCE && uint64_t{buffer_.size} <= 2 * uint64_t{passes_};
+}
+
 void PassLayer::layRandom(bool add) {
   // The counts take the memory of 16384 recorded passes: fewer passes are recorded one by one.
-  const bool tallied =
-      uint64_t{passes_} * sizeof(WeightedOffset) >= uint64_t{WordTally::WORDS} * sizeof(int32_t);
+  // On a loop whose sums by cell (lay) take less memory than the counts, each pass's start is
+  // summed as it comes instead, with no pass over every word afterwards.
+  const uint64_t countsBytes = uint64_t{WordTally::WORDS} * sizeof(int32_t);
+  const bool tallied = uint64_t{passes_} * sizeof(WeightedOffset) >= countsBytes &&
+                       !(netsByCell() && uint64_t{buffer_.size} * sizeof(int64_t) <= countsBytes);
   if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0 && tallied) {
     tally_.emplace();
     if (!tally_->obtained()) tally_.reset();
@@ -63,8 +70,21 @@ void PassLayer::layRandom(bool add) {
 }
 
 void PassLayer::lay(uint32_t offset, bool add) {
-  if (schedule_ != LayingSchedule::PASS_BY_PASS && !plan_) plan_.emplace(passes_);
+  // Many passes on a short loop, laid in at once, are summed cell by cell as they come (8 bytes a
+  // cell, no more than the 16 bytes a pass of their plan, and each pass one addition): their plan
+  // is made from the sums, one entry a cell whose passes do not cancel, as the merge leaves them.
+  if (recorded_ == 0 && netsByCell()) {
+    netted_.emplace(buffer_.size, platform::BlockPages::SMALL);
+    if (!netted_->obtained()) netted_.reset();
+  }
   ++recorded_;
+  if (netted_) {
+    // The mix's starts lie on the loop already: no division for them.
+    netted_->data()[offset < buffer_.size ? offset : offset % buffer_.size] += add ? 1 : -1;
+    lastOffset_ = offset;
+    return;
+  }
+  if (schedule_ != LayingSchedule::PASS_BY_PASS && !plan_) plan_.emplace(passes_);
   if (schedule_ == LayingSchedule::PASS_BY_PASS) {
     buffer_.position = offset;
     if (add) {
@@ -108,6 +128,17 @@ void PassLayer::applyRecorded() {
     tally_->recordInto(*plan_, buffer_);
     tally_.reset();  // its counts are in the plan: its memory goes back before the work
     plan_->recordLastOffset(buffer_.startOfWord(lastWord_));
+  }
+  if (netted_ && recorded_ > laid_) {
+    const int64_t* sums = netted_->data();
+    uint32_t left = 0;
+    for (uint32_t cell = 0; cell < buffer_.size; ++cell) left += sums[cell] != 0 ? 1u : 0u;
+    plan_.emplace(std::max<uint32_t>(left, 1));
+    for (uint32_t cell = 0; cell < buffer_.size; ++cell) {
+      if (sums[cell] != 0) plan_->recordNet(cell, sums[cell]);
+    }
+    plan_->recordLastOffset(lastOffset_);
+    netted_.reset();  // the sums are in the plan: their memory goes back before the work
   }
   if (plan_) {
     applyMixPlan(*plan_, source_, buffer_, machine_, AddMethod::CHEAPEST, &passesLaid);

@@ -13,6 +13,7 @@
 #include "mix/mix_plan.h"
 #include "mix/word_tally.h"
 #include "platform/machine.h"
+#include "platform/scratch_block.h"
 #include "sample/wave_sample.h"
 
 enum class LayingSchedule {
@@ -59,6 +60,8 @@ class PassLayer {
 
  private:
   void applyRecorded();
+  // Whether passes laid in at once are summed by cell: many of them on a short loop.
+  bool netsByCell() const;
 
   LayingSchedule schedule_;
   uint32_t passes_;
@@ -67,7 +70,11 @@ class PassLayer {
   Checkpoint* progress_;
   platform::Machine machine_;
   std::optional<WordTally> tally_;  // random passes laid in at once
-  std::optional<MixPlan> plan_;     // every other pass recorded, or the tally's offsets
+  // Passes laid in at once on a loop of no more than twice as many cells: their net weight a cell
+  // (what the plan's merge would make of them), in place of one entry a pass.
+  std::optional<platform::ScratchBlock<int64_t>> netted_;
+  uint32_t lastOffset_ = 0;      // where the last netted pass began
+  std::optional<MixPlan> plan_;  // every other pass recorded, or the tally's offsets
   uint16_t lastWord_ = 0;
   uint64_t passWork_;  // cell additions a pass costs the runs, folded
   uint64_t pendingWork_ = 0;

@@ -39,6 +39,36 @@ TEST(PassOffsetsTest, EvenOffsetsSpreadThePassesOverTheLoop) {
   }
 }
 
+// Pass after pass, the stepped starts are the divided ones, across the wraps of the 32-bit product
+// too (at 65535 passes, from 65539 cells on).
+TEST(PassOffsetsTest, SteppedEvenOffsetsAreTheDividedOnes) {
+  const struct {
+    uint32_t passes;
+    uint32_t size;
+  } cases[] = {
+      {1, 10240},
+      {3, 10},
+      {5, 2},
+      {100, 10240},
+      {65535, 10240},
+      {65535, 65535},
+      {65535, 65538},
+      {65535, 65539},
+      {65535, 441000},
+      {65535, 2646000},
+      {65535, 100000000},
+      {6, 1073741823},
+      {65535, 1073741823},
+      {40000, 999999937},
+  };
+  for (const auto& c : cases) {
+    EvenOffsets stepped(c.passes, c.size);
+    std::vector<uint32_t> offsets;
+    for (uint32_t pass = 1; pass <= c.passes; ++pass) offsets.push_back(stepped.next());
+    EXPECT_EQ(offsets, evenOffsets(c.passes, c.size)) << c.passes << " passes over " << c.size;
+  }
+}
+
 // The random starts of a pinned seed, pinned: the generator's words scaled to the loop in
 // extended precision, which a change of the word, the scaling or the rounding would move.
 TEST(PassOffsetsTest, RandomOffsetsFollowThePinnedGenerator) {
