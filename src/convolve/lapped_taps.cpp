@@ -1,5 +1,7 @@
 #include "convolve/lapped_taps.h"
 
+#include "convolve/tile_lanes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,20 +9,12 @@ namespace {
 
 uint32_t kindOf(uint32_t weight) { return weight == 1 ? 0 : weight == UINT32_MAX ? 1 : 2; }
 
-// Four lanes of 32 bits are what every processor's vector registers hold (SSE2, NEON); the
-// compilers' vector types keep the tile in them, where a plain array was left in memory.
-typedef uint32_t Lanes __attribute__((vector_size(16)));
-constexpr uint32_t LANES = 4;
-constexpr uint32_t TILE_VECTORS = 8;
-constexpr uint32_t PORTABLE_TILE = LANES * TILE_VECTORS;
-// The taps added to the tiles of cells in one round.
-constexpr uint32_t TAP_ROUND = 16;
-
-Lanes loadLanes(const uint32_t* at) {
-  Lanes lanes;
-  std::memcpy(&lanes, at, sizeof(lanes));
-  return lanes;
-}
+using tile_lanes::Lanes;
+using tile_lanes::LANES;
+using tile_lanes::loadLanes;
+using tile_lanes::PORTABLE_TILE;
+using tile_lanes::TAP_ROUND;
+using tile_lanes::TILE_VECTORS;
 
 // cells[0..TILE) += the taps' values from lapped on, for the taps first below end.
 void addTapsToTile(uint32_t* cells, const uint32_t* lapped, const Taps& taps, uint32_t first,

@@ -1,25 +1,20 @@
 #include "convolve/sample_taps.h"
 
+#include "convolve/tile_lanes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Four lanes of 32 bits, as in lapped_taps.cpp: what every processor's vector registers hold.
-typedef uint32_t Lanes __attribute__((vector_size(16)));
+using tile_lanes::Lanes;
+using tile_lanes::LANES;
+using tile_lanes::loadLanes;
+using tile_lanes::PORTABLE_TILE;
+using tile_lanes::TAP_ROUND;
+using tile_lanes::TILE_VECTORS;
 typedef int32_t SignedLanes __attribute__((vector_size(16)));
 typedef int16_t Samples __attribute__((vector_size(8)));
-constexpr uint32_t LANES = 4;
-constexpr uint32_t TILE_VECTORS = 8;
-constexpr uint32_t PORTABLE_TILE = LANES * TILE_VECTORS;
-// The taps added to the tiles of cells in one round.
-constexpr uint32_t TAP_ROUND = 16;
-
-Lanes loadLanes(const uint32_t* at) {
-  Lanes lanes;
-  std::memcpy(&lanes, at, sizeof(lanes));
-  return lanes;
-}
 
 // Four samples widened with their sign.
 Lanes loadSamples(const int16_t* at) {

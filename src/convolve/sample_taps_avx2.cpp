@@ -1,5 +1,6 @@
 // The sample taps on eight lanes at once (avx2_target.h says how it is built and when it runs).
 #include "convolve/sample_taps.h"
+#include "convolve/tile_lanes_avx2.h"
 #include "platform/avx2_target.h"
 
 #if LOOPMIX_AVX2_BUILT
@@ -10,13 +11,9 @@
 
 namespace {
 
-// Eight registers of eight cells: half the registers, the rest for the values on their way.
-constexpr uint32_t TILE_VECTORS = 8;
-constexpr uint32_t AVX2_TILE = 8 * TILE_VECTORS;
-
-LOOPMIX_AVX2_INLINE __m256i load(const uint32_t* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
+using tile_lanes::AVX2_TILE;
+using tile_lanes::load;
+constexpr uint32_t TILE_VECTORS = tile_lanes::AVX2_TILE_VECTORS;
 
 // Eight samples widened with their sign.
 LOOPMIX_AVX2_INLINE __m256i loadSamples(const int16_t* at) {
