@@ -12,13 +12,8 @@ command -v dpkg-buildflags >/dev/null 2>&1 || need="$need dpkg-dev"
 command -v lintian >/dev/null 2>&1 || need="$need lintian"
 command -v unzip >/dev/null 2>&1 || need="$need unzip"
 command -v ruby >/dev/null 2>&1 || need="$need ruby"
-if [ -n "$need" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "Installing$need"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -q -o DPkg::Lock::Timeout=600 $need </dev/null >/dev/null 2>&1 ||
-    { apt-get update -q </dev/null >/dev/null 2>&1 &&
-      apt-get install -y -q -o DPkg::Lock::Timeout=600 $need </dev/null >/dev/null 2>&1; }
-fi
+# shellcheck disable=SC2086
+sh "$(dirname "$0")/install_packages.sh" $need
 gap=""
 for tool in python3 groff dpkg-buildflags dpkg-shlibdeps unzip; do
   command -v $tool >/dev/null 2>&1 || gap="$gap $tool"

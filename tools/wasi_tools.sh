@@ -46,14 +46,8 @@ missing() {
   esac
 }
 
-if [ -n "$(missing)" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "Installing" $packages
-  export DEBIAN_FRONTEND=noninteractive
-  install="apt-get install -y -q -o DPkg::Lock::Timeout=600"
-  # shellcheck disable=SC2086
-  $install $packages >/dev/null 2>&1 ||
-    { apt-get update -q >/dev/null 2>&1 && $install $packages >/dev/null 2>&1; }
-fi
+# shellcheck disable=SC2086
+[ -z "$(missing)" ] || sh "$(dirname "$0")/install_packages.sh" $packages
 gap=$(missing)
 if [ -n "$gap" ]; then
   echo "The browser build is skipped: $gap is missing."

@@ -32,13 +32,8 @@ missing() {
   fi
 }
 
-if [ -n "$(missing "$1")" ] && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "Installing $packages"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -q -o DPkg::Lock::Timeout=600 $packages >/dev/null 2>&1 ||
-    { apt-get update -q >/dev/null 2>&1 &&
-      apt-get install -y -q -o DPkg::Lock::Timeout=600 $packages >/dev/null 2>&1; }
-fi
+# shellcheck disable=SC2086
+[ -z "$(missing "$1")" ] || sh "$(dirname "$0")/install_packages.sh" $packages
 gap=$(missing "$1")
 if [ -n "$gap" ]; then
   echo "The web $1 step is skipped: $gap is missing (Debian packages: $packages; run as root with"
