@@ -166,6 +166,12 @@ class Convolution {
     bringIn(kernel_.data(), length_, progress);
     bringIn(work_.data(), length_ * workers_, progress);
     if (foldsWindows_) bringIn(windows_.data(), length_ * workers_, progress);
+    // The cells too, which may hold sums already: where the system gives small pages, the threads
+    // that add into them would otherwise fault in the same regions at once and wait on each other
+    // for most of the mix.
+    platform::bringInBySections(
+        sum_.cells, uint64_t{sum_.size} * sizeof(uint32_t), machine_,
+        [&](uint64_t bytes) { progress.advance(bytes * platform::FRESH_UNITS_PER_BYTE); }, true);
     prepareValues(progress);
     progress.setTotal(totalUnits(split_.count));
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -202,8 +208,8 @@ class Convolution {
   }
 
   uint64_t totalUnits(int digits) const {
-    uint64_t units = length_ * (1 + workers_ * (foldsWindows_ ? 2 : 1)) * sizeof(uint32_t) *
-                         platform::FRESH_UNITS_PER_BYTE +
+    uint64_t units = (length_ * (1 + workers_ * (foldsWindows_ ? 2 : 1)) + sum_.size) *
+                         sizeof(uint32_t) * platform::FRESH_UNITS_PER_BYTE +
                      foldUnits() + statisticsUnits();
     for (const Group& group : groups_) {
       if (group.span == 0) continue;

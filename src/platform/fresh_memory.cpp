@@ -2,14 +2,30 @@
 
 namespace platform {
 
+namespace {
+
+// Pages are 4 KiB or larger: a touch every 4 KiB reaches each of them.
+constexpr uint64_t PAGE_BYTES = 4096;
+
+uint64_t regionEnd(uint64_t bytes, uint64_t first) {
+  return first + TOUCH_REGION_BYTES < bytes ? first + TOUCH_REGION_BYTES : bytes;
+}
+
+}  // namespace
+
 void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region) {
-  // Pages are 4 KiB or larger: a write every 4 KiB reaches each of them. volatile, so that the
-  // writes of zeros into zeros are made.
-  constexpr uint64_t PAGE_BYTES = 4096;
+  // volatile, so that the writes of zeros into zeros are made.
   volatile unsigned char* at = static_cast<unsigned char*>(block);
-  uint64_t first = region * TOUCH_REGION_BYTES;
-  uint64_t end = first + TOUCH_REGION_BYTES < bytes ? first + TOUCH_REGION_BYTES : bytes;
+  const uint64_t first = region * TOUCH_REGION_BYTES;
+  const uint64_t end = regionEnd(bytes, first);
   for (uint64_t offset = first; offset < end; offset += PAGE_BYTES) at[offset] = 0;
+}
+
+void touchKeptRegion(void* block, uint64_t bytes, uint64_t region) {
+  volatile unsigned char* at = static_cast<unsigned char*>(block);
+  const uint64_t first = region * TOUCH_REGION_BYTES;
+  const uint64_t end = regionEnd(bytes, first);
+  for (uint64_t offset = first; offset < end; offset += PAGE_BYTES) at[offset] = at[offset];
 }
 
 void bringIn(void* block, uint64_t bytes, const Machine& machine) {

@@ -31,6 +31,12 @@ inline uint64_t touchRegions(uint64_t bytes) {
 // region meanwhile (the zeros would overwrite what they wrote).
 void touchZeroedRegion(void* block, uint64_t bytes, uint64_t region);
 
+// Brings one region of a block into memory whose bytes may already hold values, keeping them: each
+// page is read and written back. A page not yet in memory may then cost two faults (the read's and
+// the write's), but one thread a region, not the many that would fault in it at once otherwise,
+// each waiting on the others for the system's lock of the region's pages.
+void touchKeptRegion(void* block, uint64_t bytes, uint64_t region);
+
 // Brings the whole of a fresh zero-filled block into memory, its regions shared out over the
 // machine's threads when that pays (a page already in memory costs a write, no fault).
 void bringIn(void* block, uint64_t bytes, const Machine& machine);
@@ -41,9 +47,11 @@ inline constexpr uint64_t FRESH_UNITS_PER_BYTE = 2;
 
 // bringIn as work to be counted: its regions in sections (parallel_sections.h), afterSection()
 // called on the calling thread after each, with the bytes brought in by that section.
+// With keep, the block's bytes may already hold values, and its regions are touched by
+// touchKeptRegion instead.
 template <typename AfterSection>
 void bringInBySections(void* block, uint64_t bytes, const Machine& machine,
-                       const AfterSection& afterSection) {
+                       const AfterSection& afterSection, bool keep = false) {
   const uint64_t regions = touchRegions(bytes);
   if (regions == 0) return;
   const Sections sections(static_cast<uint32_t>(regions), TOUCH_REGION_BYTES * FRESH_UNITS_PER_BYTE,
@@ -51,7 +59,14 @@ void bringInBySections(void* block, uint64_t bytes, const Machine& machine,
   uint64_t broughtIn = 0;
   uint32_t region = 0;
   sections.run(
-      machine, [&](uint32_t r, uint32_t) { touchZeroedRegion(block, bytes, r); },
+      machine,
+      [&](uint32_t r, uint32_t) {
+        if (keep) {
+          touchKeptRegion(block, bytes, r);
+        } else {
+          touchZeroedRegion(block, bytes, r);
+        }
+      },
       [&] {
         region = std::min<uint32_t>(region + sections.perSection, sections.items);
         uint64_t reached = std::min(bytes, uint64_t{region} * TOUCH_REGION_BYTES);
