@@ -5,30 +5,28 @@ BlockWriter::BlockWriter(platform::Stream& stream)
 
 // Long runs of numbers are encoded a block's room at a time, without a check of the room for each:
 // the block goes out at the same places as put16 and put32 would send it.
-void BlockWriter::putSamples(const int16_t* samples, uint32_t count) {
+template <uint32_t WIDTH, typename Number, typename Encode>
+void BlockWriter::putRun(const Number* numbers, uint32_t count, Encode encode) {
   while (count > 0) {
-    if (used_ + 2 > BLOCK_BYTES) writeBlock();
-    const uint32_t room = (BLOCK_BYTES - used_) / 2;
+    if (used_ + WIDTH > BLOCK_BYTES) writeBlock();
+    const uint32_t room = (BLOCK_BYTES - used_) / WIDTH;
     const uint32_t taken = count < room ? count : room;
     uint8_t* out = block_.get() + used_;
-    for (uint32_t i = 0; i < taken; ++i) encodeLE16(out + 2 * i, static_cast<uint16_t>(samples[i]));
-    used_ += 2 * taken;
-    samples += taken;
+    for (uint32_t i = 0; i < taken; ++i) encode(out + WIDTH * i, numbers[i]);
+    used_ += WIDTH * taken;
+    numbers += taken;
     count -= taken;
   }
 }
 
+void BlockWriter::putSamples(const int16_t* samples, uint32_t count) {
+  putRun<2>(samples, count,
+            [](uint8_t* out, int16_t sample) { encodeLE16(out, static_cast<uint16_t>(sample)); });
+}
+
 void BlockWriter::putWords(const int32_t* words, uint32_t count) {
-  while (count > 0) {
-    if (used_ + 4 > BLOCK_BYTES) writeBlock();
-    const uint32_t room = (BLOCK_BYTES - used_) / 4;
-    const uint32_t taken = count < room ? count : room;
-    uint8_t* out = block_.get() + used_;
-    for (uint32_t i = 0; i < taken; ++i) encodeLE32(out + 4 * i, static_cast<uint32_t>(words[i]));
-    used_ += 4 * taken;
-    words += taken;
-    count -= taken;
-  }
+  putRun<4>(words, count,
+            [](uint8_t* out, int32_t word) { encodeLE32(out, static_cast<uint32_t>(word)); });
 }
 
 bool BlockWriter::finish() {

@@ -43,6 +43,10 @@ class BlockWriter {
   bool finish();
 
  private:
+  // count numbers of WIDTH bytes each, encode(out, number) writing one.
+  template <uint32_t WIDTH, typename Number, typename Encode>
+  void putRun(const Number* numbers, uint32_t count, Encode encode);
+
   void writeBlock();
 
   platform::Stream& stream_;
