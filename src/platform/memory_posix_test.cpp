@@ -44,10 +44,12 @@ TEST(MemoryTest, FreeMemoryUnderAnAddressSpaceLimit) {
   if (LOOPMIX_SANITIZED) {
     GTEST_SKIP() << "the sanitizers' shadow memory leaves no room for a limit on the address space";
   }
-  uint64_t held = addressSpaceHeld();
-  if (held == 0) GTEST_SKIP() << "/proc/self/statm cannot be read here";
+  if (addressSpaceHeld() == 0) GTEST_SKIP() << "/proc/self/statm cannot be read here";
   const uint64_t room = 48 * MEBIBYTE;
   test_support::ForkedChild child([&]() -> int {
+    // Measured in the child: a forked process may hold a few pages less than its parent (mappings
+    // that are not inherited), which would leave more than the room under the limit.
+    const uint64_t held = addressSpaceHeld();
     struct rlimit limit = {held + room, held + room};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return 10;
     // An emulator (qemu-user) takes the call but keeps the limit off its own address space.
