@@ -67,6 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     source.allocate(sampleCount);
     for (uint32_t i = 0; i < sampleCount; ++i) source.samples[i] = nextSample(input, style);
   }
+  // A source longer than the loop also comes folded onto it, as a long source is read: every way
+  // must then lay in the same sums from the fold alone.
+  WaveSample folded;
+  if (sampleCount > cells) {
+    folded.allocateFold(cells, sampleCount);
+    for (uint32_t i = 0; i < sampleCount; ++i) {
+      folded.fold[i % cells] += static_cast<uint32_t>(int32_t{source.samples[i]});
+    }
+  }
+  const WaveSample* const forms[] = {&source, sampleCount > cells ? &folded : nullptr};
   std::vector<int32_t> start(cells, 0);
   if (filledCells) {
     for (int32_t& cell : start) cell = input.ConsumeIntegral<int32_t>();
@@ -102,54 +112,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const platform::Machine machines[] = {
       {&alone, {}}, {&alone, vectors}, {&shared, {}}, {&shared, vectors}};
   for (const platform::Machine& machine : machines) {
-    for (AddMethod method : {AddMethod::CHEAPEST, AddMethod::RUNS, AddMethod::CONVOLUTION}) {
-      MixBuffer fast(cells);
-      for (uint32_t i = 0; i < cells; ++i) fast.cells[i] = start[i];
-      fast.position = literal.position;  // an empty plan leaves it as it was
-      MixPlan plan(static_cast<uint32_t>(passes.size()));
-      for (const Pass& pass : passes) {
-        if (pass.add) {
-          plan.recordAdd(pass.offset);
-        } else {
-          plan.recordSubtract(pass.offset);
+    for (const WaveSample* form : forms) {
+      if (form == nullptr) continue;
+      const WaveSample& from = *form;
+      for (AddMethod method : {AddMethod::CHEAPEST, AddMethod::RUNS, AddMethod::CONVOLUTION}) {
+        MixBuffer fast(cells);
+        for (uint32_t i = 0; i < cells; ++i) fast.cells[i] = start[i];
+        fast.position = literal.position;  // an empty plan leaves it as it was
+        MixPlan plan(static_cast<uint32_t>(passes.size()));
+        for (const Pass& pass : passes) {
+          if (pass.add) {
+            plan.recordAdd(pass.offset);
+          } else {
+            plan.recordSubtract(pass.offset);
+          }
         }
-      }
-      applyMixPlan(plan, source, fast, machine, method);
-      for (uint32_t i = 0; i < cells; ++i) {
-        require(fast.cells[i] == literal.cells[i],
-                "the fast mix leaves every cell as the passes do");
-      }
-      require(fast.position == literal.position,
-              "the fast mix leaves the position as the passes do");
-      if (method != AddMethod::CHEAPEST || sampleCount == 0) continue;
-      // The plan is merged now: every shape of its convolution, on the starting cells.
-      const KernelExtent kernel = kernelExtent(plan.entries(), plan.entryCount(), cells);
-      for (const ConvolutionShape& shape :
-           everyConvolutionShape(kernel, sampleCount, cells, machine, longestLog)) {
-        std::vector<uint32_t> shaped(start.begin(), start.end());
-        const OffsetSum sum{plan.entries(), plan.entryCount(), source.samples,
-                            sampleCount,    shaped.data(),     cells};
-        require(addByConvolution(sum, shape, machine) > 0, "every shape weighed can be had");
+        applyMixPlan(plan, from, fast, machine, method);
         for (uint32_t i = 0; i < cells; ++i) {
-          require(shaped[i] == static_cast<uint32_t>(literal.cells[i]),
-                  "every shape of convolution leaves every cell as the passes do");
+          require(fast.cells[i] == literal.cells[i],
+                  "the fast mix leaves every cell as the passes do");
+        }
+        require(fast.position == literal.position,
+                "the fast mix leaves the position as the passes do");
+        if (method != AddMethod::CHEAPEST || sampleCount == 0) continue;
+        // The plan is merged now: every shape of its convolution, on the starting cells.
+        const KernelExtent kernel = kernelExtent(plan.entries(), plan.entryCount(), cells);
+        for (const ConvolutionShape& shape :
+             everyConvolutionShape(kernel, sampleCount, cells, machine, longestLog)) {
+          std::vector<uint32_t> shaped(start.begin(), start.end());
+          const OffsetSum sum{plan.entries(), plan.entryCount(), from.samples,
+                              sampleCount,    shaped.data(),     cells,
+                              from.fold};
+          require(addByConvolution(sum, shape, machine) > 0, "every shape weighed can be had");
+          for (uint32_t i = 0; i < cells; ++i) {
+            require(shaped[i] == static_cast<uint32_t>(literal.cells[i]),
+                    "every shape of convolution leaves every cell as the passes do");
+          }
         }
       }
-    }
-    for (LayingSchedule schedule : {LayingSchedule::BATCHES, LayingSchedule::AT_ONCE}) {
-      MixBuffer laid(cells);
-      for (uint32_t i = 0; i < cells; ++i) laid.cells[i] = start[i];
-      laid.position = literal.position;  // no pass leaves it as it was
-      PassLayer layer(schedule, static_cast<uint32_t>(passes.size()), source, laid, nullptr,
-                      machine);
-      for (const Pass& pass : passes) layer.lay(pass.offset, pass.add);
-      layer.finish();
-      for (uint32_t i = 0; i < cells; ++i) {
-        require(laid.cells[i] == literal.cells[i],
-                "the pass layer leaves every cell as the passes do");
+      for (LayingSchedule schedule : {LayingSchedule::BATCHES, LayingSchedule::AT_ONCE}) {
+        MixBuffer laid(cells);
+        for (uint32_t i = 0; i < cells; ++i) laid.cells[i] = start[i];
+        laid.position = literal.position;  // no pass leaves it as it was
+        PassLayer layer(schedule, static_cast<uint32_t>(passes.size()), from, laid, nullptr,
+                        machine);
+        for (const Pass& pass : passes) layer.lay(pass.offset, pass.add);
+        layer.finish();
+        for (uint32_t i = 0; i < cells; ++i) {
+          require(laid.cells[i] == literal.cells[i],
+                  "the pass layer leaves every cell as the passes do");
+        }
+        require(laid.position == literal.position,
+                "the pass layer leaves the position as the passes do");
       }
-      require(laid.position == literal.position,
-              "the pass layer leaves the position as the passes do");
     }
   }
   return 0;

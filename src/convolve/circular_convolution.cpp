@@ -120,9 +120,10 @@ class Convolution {
         count_(folded_ ? sum.size : sum.sampleCount),
         length_(uint64_t{1} << shape.log),
         workers_(shape.blocksApart ? std::clamp<uint64_t>(shape.blocks, 1, machine.threads()) : 1),
-        foldsWindows_(folded_ && shape.foldsWindows),
+        // A fold that comes with the source is the windows' values as they are.
+        foldsWindows_(folded_ && shape.foldsWindows && !foldGiven(sum)),
         laps_(folded_ ? (uint64_t{sum.sampleCount} - 1) / sum.size + 1 : 1),
-        fold_(folded_ && !foldsWindows_ ? sum.size : 0),
+        fold_(folded_ && !foldsWindows_ && !foldGiven(sum) ? sum.size : 0),
         kernel_(length_),
         work_(length_ * workers_),
         windows_(foldsWindows_ ? length_ * workers_ : 0),
@@ -146,9 +147,9 @@ class Convolution {
   }
 
   bool obtained() const {
-    return (!folded_ || foldsWindows_ || fold_.obtained()) && kernel_.obtained() &&
-           work_.obtained() && (!foldsWindows_ || windows_.obtained()) && plan_.obtained() &&
-           split_.count > 0;
+    return (!folded_ || foldsWindows_ || foldGiven(sum_) || fold_.obtained()) &&
+           kernel_.obtained() && work_.obtained() && (!foldsWindows_ || windows_.obtained()) &&
+           plan_.obtained() && split_.count > 0;
   }
 
   // An entry's place in the kernel: its offset less the kernel's first, around the circle.
@@ -183,6 +184,11 @@ class Convolution {
   }
 
  private:
+  // The fold's values as the signed words they stand for: the source's own, or the one made here.
+  const int32_t* foldValues() const {
+    return reinterpret_cast<const int32_t*>(foldGiven(sum_) ? sum_.fold : fold_.data());
+  }
+
   BlockLayout layoutOf(const Group& group) const {
     return blockLayout(shape_.mode, shape_.log, group.span, count_, sum_.size);
   }
@@ -194,7 +200,7 @@ class Convolution {
   }
   // The fold, with its memory, which comes in as it is written.
   uint64_t foldUnits() const {
-    if (!folded_ || foldsWindows_) return 0;
+    if (!folded_ || foldsWindows_ || foldGiven(sum_)) return 0;
     return uint64_t{sum_.sampleCount} / ADDITIONS_PER_UNIT +
            uint64_t{sum_.size} * sizeof(uint32_t) * platform::FRESH_UNITS_PER_BYTE + 1;
   }
@@ -231,7 +237,7 @@ class Convolution {
   // from which the digits are chosen.
   void prepareValues(WorkProgress& progress) {
     if (foldsWindows_) return;  // neither a fold nor its statistics: the digits stay as planned
-    if (folded_) {
+    if (folded_ && !foldGiven(sum_)) {
       const SourceFold fold(sum_, machine_);
       WorkProgress::Part part(progress, foldUnits());
       fold.run(fold_.data(), &part);
@@ -239,7 +245,7 @@ class Convolution {
     if (worstDigits_ == 1) return;
     const Sections pieces(piecesOf(count_), PIECE / ADDITIONS_PER_UNIT, machine_);
     std::vector<PieceStatistics> statistics(pieces.items);
-    const int32_t* fold = reinterpret_cast<const int32_t*>(fold_.data());
+    const int32_t* fold = foldValues();
     runCounted(
         pieces, machine_,
         [&](uint32_t piece, uint32_t) {
@@ -390,7 +396,7 @@ class Convolution {
       putDigits(out + first, window + first, end - first, j);
       return;
     }
-    const int32_t* fold = reinterpret_cast<const int32_t*>(fold_.data());
+    const int32_t* fold = foldValues();
     forEachRun(
         start + static_cast<int64_t>(first), end - first,
         [&](uint64_t place, uint64_t at, uint64_t count) {

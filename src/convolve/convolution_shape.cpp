@@ -52,6 +52,9 @@ KernelExtent kernelExtent(const WeightedOffset* entries, uint32_t entryCount, ui
   uint32_t least = entries[0].offset;
   uint32_t most = entries[0].offset;
   bool rising = true;
+  // The kernel's weight at an offset is the sum of its entries' weights there, and the squares
+  // are of those sums: entries of one offset come together where the offsets rise.
+  double atOffset = 0;
   for (uint32_t e = 0; e < entryCount; ++e) {
     least = std::min(least, entries[e].offset);
     most = std::max(most, entries[e].offset);
@@ -59,11 +62,22 @@ KernelExtent kernelExtent(const WeightedOffset* entries, uint32_t entryCount, ui
     int64_t w = wrappedWeight(entries[e].weight);
     if (w > 0) kernel.positive += static_cast<uint64_t>(w);
     if (w < 0) kernel.negative += static_cast<uint64_t>(-w);
-    kernel.weightSquares += static_cast<double>(w) * static_cast<double>(w);
+    if (e > 0 && entries[e].offset != entries[e - 1].offset) {
+      kernel.weightSquares += atOffset * atOffset;
+      atOffset = 0;
+    }
+    atOffset += static_cast<double>(w);
   }
+  kernel.weightSquares += atOffset * atOffset;
   kernel.first = least;
   kernel.span = most - least + 1;
-  if (!rising) return kernel;
+  if (!rising) {
+    // Entries of one offset may lie apart: no sum of squares is larger than the weights' whole
+    // magnitude squared.
+    const double magnitude = static_cast<double>(kernel.positive + kernel.negative);
+    kernel.weightSquares = std::max(kernel.weightSquares, magnitude * magnitude);
+    return kernel;
+  }
   // Offsets in order (as merged plans hold them): the kernel starts past the widest gap between
   // two of them around the circle, so that a window of offsets across the end stays short.
   uint64_t widest = uint64_t{least} + size - most;  // from the last round to the first

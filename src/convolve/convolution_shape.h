@@ -21,7 +21,7 @@ struct KernelExtent {
   uint32_t span = 0;         // from it to the last one, around the circle, plus one
   uint64_t positive = 0;     // the positive weights summed (each taken modulo 2^32, signed)
   uint64_t negative = 0;     // the negative weights' magnitudes summed
-  double weightSquares = 0;  // the weights' squares summed
+  double weightSquares = 0;  // the squares of the weights at each offset summed (or a bound)
   uint32_t entryCount = 0;
 };
 

@@ -63,32 +63,46 @@ TEST(ExactAdderTest, EveryMethodLaysInEveryCellEveryWay) {
     std::vector<uint32_t> expected = start;
     adder_test::layIn(expected, entries, samples.data(), c.sampleCount);
 
+    // A source longer than the loop also comes folded, without its samples: every way must then
+    // read the fold alone.
+    std::vector<uint32_t> fold(c.size);
+    for (uint32_t i = 0; i < c.sampleCount; ++i) {
+      fold[i % c.size] += static_cast<uint32_t>(int32_t{samples[i]});
+    }
+    const bool canFold = c.sampleCount > c.size;
+
     for (const test_support::Dispatch& d : test_support::DISPATCHES) {
       test_support::DispatchedMachine dispatched(d);
-      for (AddMethod method : {AddMethod::CHEAPEST, AddMethod::RUNS, AddMethod::CONVOLUTION}) {
-        SCOPED_TRACE(testing::Message()
-                     << c.what << ", method " << static_cast<int>(method) << ", " << d.what);
-        std::vector<uint32_t> cells = start;
-        const OffsetSum sum = adder_test::sumOf(entries, samples, cells);
-        const AdditionPlan plan = planAddition(sum, dispatched.machine, method);
-        const AdditionDone done = addOffsets(sum, plan, dispatched.machine);
-        ASSERT_EQ(cells, expected);
+      for (int given = 0; given <= (canFold ? 1 : 0); ++given) {
+        for (AddMethod method : {AddMethod::CHEAPEST, AddMethod::RUNS, AddMethod::CONVOLUTION}) {
+          SCOPED_TRACE(testing::Message() << c.what << ", method " << static_cast<int>(method)
+                                          << ", " << d.what << (given ? ", folded" : ""));
+          std::vector<uint32_t> cells = start;
+          OffsetSum sum = adder_test::sumOf(entries, samples, cells);
+          if (given) {
+            sum.samples = nullptr;
+            sum.fold = fold.data();
+          }
+          const AdditionPlan plan = planAddition(sum, dispatched.machine, method);
+          const AdditionDone done = addOffsets(sum, plan, dispatched.machine);
+          ASSERT_EQ(cells, expected);
 
-        if (method == AddMethod::RUNS) {
-          EXPECT_EQ(plan.method, AddMethod::RUNS);
-          EXPECT_EQ(done.method, AddMethod::RUNS);
-          EXPECT_EQ(done.digits, 0);
-          continue;
+          if (method == AddMethod::RUNS) {
+            EXPECT_EQ(plan.method, AddMethod::RUNS);
+            EXPECT_EQ(done.method, AddMethod::RUNS);
+            EXPECT_EQ(done.digits, 0);
+            continue;
+          }
+          // The transform, where it was used, says with how many digits; where it was refused the
+          // runs did the work.
+          if (method == AddMethod::CONVOLUTION) {
+            EXPECT_EQ(plan.method, AddMethod::CONVOLUTION);
+          }
+          if (!plan.shape.possible) {
+            EXPECT_EQ(done.method, AddMethod::RUNS);
+          }
+          EXPECT_EQ(done.method == AddMethod::CONVOLUTION, done.digits > 0);
         }
-        // The transform, where it was used, says with how many digits; where it was refused the
-        // runs did the work.
-        if (method == AddMethod::CONVOLUTION) {
-          EXPECT_EQ(plan.method, AddMethod::CONVOLUTION);
-        }
-        if (!plan.shape.possible) {
-          EXPECT_EQ(done.method, AddMethod::RUNS);
-        }
-        EXPECT_EQ(done.method == AddMethod::CONVOLUTION, done.digits > 0);
       }
     }
   }

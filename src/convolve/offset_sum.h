@@ -22,6 +22,15 @@ struct OffsetSum {
   uint32_t sampleCount;
   uint32_t* cells;  // the sums wrap modulo 2^32, as signed 32-bit cells' two's complement does
   uint32_t size;    // at least 1
+  // A source longer than the cells may come folded onto them already (source_fold.h): size words,
+  // fold[j] the sum modulo 2^32 of the samples i with i modulo size equal to j. Every way then
+  // reads the fold, never the samples, which may be null; sampleCount still counts them.
+  const uint32_t* fold = nullptr;
 };
+
+// Whether the job's source comes folded onto its cells.
+inline bool foldGiven(const OffsetSum& sum) {
+  return sum.fold != nullptr && sum.sampleCount > sum.size;
+}
 
 #endif  // LOOPMIX_CONVOLVE_OFFSET_SUM_H_

@@ -42,6 +42,17 @@ void addRun(uint32_t* cells, const int16_t* values, uint32_t count, uint32_t wei
   }
 }
 
+// The same for values of a fold, which wrap modulo 2^32 already.
+void addRun(uint32_t* cells, const uint32_t* values, uint32_t count, uint32_t weight) {
+  if (weight == 1) {
+    for (uint32_t i = 0; i < count; ++i) cells[i] += values[i];
+  } else if (weight == UINT32_MAX) {
+    for (uint32_t i = 0; i < count; ++i) cells[i] -= values[i];
+  } else {
+    for (uint32_t i = 0; i < count; ++i) cells[i] += weight * values[i];
+  }
+}
+
 // Lays count values into the circular cells from offset on, as often around as they reach.
 template <typename Value>
 void addAround(uint32_t* cells, uint32_t size, uint32_t offset, const Value* values, uint32_t count,
@@ -320,8 +331,8 @@ void addShortSource(const OffsetSum& sum, const Machine& machine, Checkpoint* ch
 // What needs no memory: the source itself added from each offset. One no longer than the loop goes
 // piece by piece of the cells over the threads (on one thread only where it covers a good part of
 // the loop: a shorter one passes over most pieces in vain); any other, each entry walking the whole
-// source around the cells, on the calling thread, with a checkpoint after each group of entries of
-// about a section's work.
+// source (or the fold it comes with) around the cells, on the calling thread, with a checkpoint
+// after each group of entries of about a section's work.
 void addPlainRuns(const OffsetSum& sum, const Machine& machine, Checkpoint* checkpoint) {
   const uint32_t size = sum.size;
   const uint32_t sampleCount = sum.sampleCount;
@@ -342,12 +353,19 @@ void addPlainRuns(const OffsetSum& sum, const Machine& machine, Checkpoint* chec
                          });
     return;
   }
+  // A source that comes folded lays its fold in from each offset: the same sums, a lap each.
+  const bool given = foldGiven(sum);
+  const uint32_t valueCount = given ? size : sampleCount;
   uint32_t perGroup = static_cast<uint32_t>(
-      std::clamp<uint64_t>(SECTION_WORK * ADDITIONS_PER_UNIT / sampleCount, 1, sum.entryCount));
+      std::clamp<uint64_t>(SECTION_WORK * ADDITIONS_PER_UNIT / valueCount, 1, sum.entryCount));
   RunsCheckpoint progress(checkpoint, (sum.entryCount - 1) / perGroup + 1);
   for (uint32_t e = 0; e < sum.entryCount; ++e) {
-    addAround(sum.cells, size, sum.entries[e].offset, sum.samples, sampleCount,
-              static_cast<uint32_t>(sum.entries[e].weight));
+    const uint32_t weight = static_cast<uint32_t>(sum.entries[e].weight);
+    if (given) {
+      addAround(sum.cells, size, sum.entries[e].offset, sum.fold, size, weight);
+    } else {
+      addAround(sum.cells, size, sum.entries[e].offset, sum.samples, sampleCount, weight);
+    }
     if ((e + 1) % perGroup == 0 || e + 1 == sum.entryCount) progress.sectionDone();
   }
 }

@@ -42,7 +42,8 @@ SourceFold::SourceFold(const OffsetSum& sum, const platform::Machine& machine)
           uint64_t{sum.sampleCount / sum.size + 1} * std::min(PIECE, sum.size) / ADDITIONS_PER_UNIT,
           machine) {
   const uint32_t threads = machine.threads();
-  byLaps_ = piecesOf(sum.size) < threads && uint64_t{threads} * sum.size * 8 <= sum.sampleCount &&
+  byLaps_ = !foldGiven(sum) && piecesOf(sum.size) < threads &&
+            uint64_t{threads} * sum.size * 8 <= sum.sampleCount &&
             machine.shares(lapSections_.items, sum.sampleCount / ADDITIONS_PER_UNIT);
 }
 
@@ -92,6 +93,10 @@ void SourceFold::run(uint32_t* fold, Checkpoint* checkpoint, uint32_t* spare) co
       [&](uint32_t piece, uint32_t) {
         uint32_t first = piece * PIECE;
         uint32_t count = std::min(size, first + PIECE) - first;
+        if (foldGiven(sum_)) {
+          addWords(fold + first, sum_.fold + first, count);
+          return;
+        }
         for (uint64_t lap = first; lap < sampleCount; lap += size) {
           uint32_t run = static_cast<uint32_t>(std::min<uint64_t>(count, sampleCount - lap));
           addSamples(fold + first, sum_.samples + lap, run);

@@ -20,7 +20,8 @@
 
 class SourceFold {
  public:
-  // The fold of sum's samples onto sum.size places (sampleCount at least 1).
+  // The fold of sum's samples onto sum.size places (sampleCount at least 1), or the fold that it
+  // comes with.
   SourceFold(const OffsetSum& sum, const platform::Machine& machine);
 
   // The sections that run takes, the checkpoint reached after each with those done of them.

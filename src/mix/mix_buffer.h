@@ -24,6 +24,7 @@ struct MixBuffer {
 
   // Add or subtract every sample of source, from position on, around the buffer. position is left
   // where the last sample put it.
+  // A source held folded onto the buffer's size (WaveSample::fold) is laid in from its fold.
   void addPass(const WaveSample& source);
   void subtractPass(const WaveSample& source);
 
@@ -31,6 +32,9 @@ struct MixBuffer {
   uint32_t position = 0;
   uint32_t loopStart = 0;
   int32_t* cells;
+
+ private:
+  void addFoldedPass(const WaveSample& source, uint32_t sign);
 };
 
 // The buffer's cells written as a TAPE file (formats/tape_file.h), rotated to begin at its

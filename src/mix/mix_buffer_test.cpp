@@ -100,6 +100,24 @@ TEST(MixBufferTest, PassesLayTheSourceAroundTheBuffer) {
     }
     EXPECT_EQ(cellsOf(buffer), c.after) << c.what;
     EXPECT_EQ(buffer.position, c.positionAfter) << c.what;
+
+    // A source longer than the buffer, held folded onto it, lays in the same sums.
+    if (c.source.size() <= c.size) continue;
+    WaveSample folded;
+    folded.allocateFold(c.size, static_cast<uint32_t>(c.source.size()));
+    for (size_t i = 0; i < c.source.size(); ++i) {
+      folded.fold[i % c.size] += static_cast<uint32_t>(int32_t{c.source[i]});
+    }
+    MixBuffer again(c.size);
+    setCells(again, c.before);
+    again.position = c.start;
+    if (c.add) {
+      again.addPass(folded);
+    } else {
+      again.subtractPass(folded);
+    }
+    EXPECT_EQ(cellsOf(again), c.after) << c.what << ", folded";
+    EXPECT_EQ(again.position, c.positionAfter) << c.what << ", folded";
   }
 }
 

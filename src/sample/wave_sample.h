@@ -27,9 +27,22 @@ struct WaveSample {
   // be had (and for a count of 0) the program ends with "Insufficient memory".
   void allocate(uint32_t count);
 
+  // Replaces the samples by a fold of count samples onto size places, all zero (count above
+  // size), and sets the addresses as allocate does. The fold is what a loop of size samples takes
+  // of a longer sound: fold[j] is the sum, modulo 2^32, of the samples i with i modulo size equal
+  // to j. Ends the program with "Insufficient memory" as allocate does.
+  void allocateFold(uint32_t size, uint32_t count);
+
+  // The sound held as a fold is cut to its first count samples, of which the fold holds every
+  // one that came (count at least 1): where count is no more than the fold's places, the samples
+  // are the fold's first count words and replace it.
+  void cutFold(uint32_t count);
+
   ParameterBlock parameters;
-  int16_t* samples = nullptr;  // null when there are none
+  int16_t* samples = nullptr;  // null when there are none, or when the sound is held folded
   uint32_t sampleCount = 0;
+  uint32_t* fold = nullptr;  // the sound folded onto foldSize places in place of its samples
+  uint32_t foldSize = 0;
   // Read from a WAV source, kept while the loop replaces the samples, written with a WAV loop's
   // loop points; no other file holds it.
   UnityPitch pitch;
