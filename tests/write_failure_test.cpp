@@ -130,7 +130,10 @@ TEST(WriteFailure, MemoryThatCannotBeHad) {
     std::string output;  // after the banner, memory lines masked
   };
   const Case cases[] = {
-      {"the samples of a large source", {"big.wav", "out.wav"}, "  Reading BIG.WAV\n"},
+      // A loop of more than half the source: its samples are held as they are.
+      {"the samples of a large source",
+       {"big.wav", "out.wav", "/S=33554433"},
+       "  Reading BIG.WAV\n"},
       {"the largest mix buffer", {"in.wav", "out.wav", "/S=1073741823"}, "  Reading IN.WAV\n"},
       {"a mix buffer of 128 MiB", {"in.wav", "out.wav", "/S=33554432"}, "  Reading IN.WAV\n"},
       // The buffer's memory is taken before the stage prints anything of its own.
@@ -149,6 +152,13 @@ TEST(WriteFailure, MemoryThatCannotBeHad) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(dir.entries(), before);
   }
+  // The same source under a short loop is folded onto it as it is read, and never held: the loop
+  // is made within the same limit.
+  TemporaryDirectory dir;
+  writeSparseWav(dir, "big.wav", 64u << 20);
+  RunResult result = runProgram(limitedRun(dir, {"big.wav", "out.wav"}));
+  EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"OUT.WAV", "big.wav"}));
 }
 
 // Under a limit on the address space the memory lines show what the limit leaves, the figure by

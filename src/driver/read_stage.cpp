@@ -19,8 +19,12 @@ void readStage() {
   platform::print("\n");
   const platform::Machine& machine = platform::runMachine();
   const WavFormats formats = wideSources ? WavFormats::WIDE : WavFormats::PCM_8_16;
-  int found = sourceIsWav ? readWav(sample, *currentFile, machine, formats)
-                          : readEws(sample, *currentFile, machine);
+  // The mix takes no more of a source much longer than the loop than its fold onto the loop, so
+  // such a source is folded as it is read and its samples are never held (the literal passes walk
+  // the samples themselves).
+  const uint32_t foldSize = literalPasses != 0 ? 0 : destinationSize;
+  int found = sourceIsWav ? readWav(sample, *currentFile, machine, formats, foldSize)
+                          : readEws(sample, *currentFile, machine, foldSize);
   currentFile.reset();
   // A file of the other kind, a compressed WAV, a 24-bit one without /W, or one without a sample
   // chunk would otherwise go on to a loop of silence.

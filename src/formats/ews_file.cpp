@@ -24,7 +24,8 @@ int readEws(WaveSample& sample, platform::Stream& stream) {
   return readEws(sample, stream, platform::Machine{});
 }
 
-int readEws(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine) {
+int readEws(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine,
+            uint32_t foldSize) {
   uint8_t header[EWS_HEADER_SIZE];
   if (stream.read(header, EWS_HEADER_SIZE) < EWS_HEADER_SIZE || !matchesId(header, EWS_MAGIC) ||
       !matchesId(header + ID_SIZE, EWS_FORM)) {
@@ -40,7 +41,8 @@ int readEws(WaveSample& sample, platform::Stream& stream, const platform::Machin
       readParameters(sample.parameters, stream);
     } else if (matchesId(chunk, EWS_BODY_ID)) {
       // A length past the end of the file (a file cut short) brings the whole samples there.
-      if (readSampleChunk(sample, stream, length, EWS_SAMPLES, 0, machine).frames > 0) result = 1;
+      if (readSampleChunk(sample, stream, length, EWS_SAMPLES, 0, machine, foldSize).frames > 0)
+        result = 1;
     } else {
       // Forward by the unsigned length; a huge one ends the walk at the end of the file.
       stream.skip(length);

@@ -42,8 +42,10 @@ inline constexpr uint32_t EWS_SAMPLES_OFFSET = EWS_BODY_OFFSET + EWS_CHUNK_HEADE
 // that are there. Returns 1 when a "BODY" chunk brought samples, else 0 (also for a wrong header,
 // which leaves the sample untouched).
 int readEws(WaveSample& sample, platform::Stream& stream);
-// The same, with a long "BODY" chunk read on the machine's threads (sample_chunk.h).
-int readEws(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine);
+// The same, with a long "BODY" chunk read on the machine's threads (sample_chunk.h), and with a
+// foldSize, perhaps folded onto that many places (readSampleChunk).
+int readEws(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine,
+            uint32_t foldSize = 0);
 
 // Writes the sample as laid out above. Returns 1, or 0 when a write failed.
 int writeEws(const WaveSample& sample, platform::Stream& stream);

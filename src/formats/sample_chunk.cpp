@@ -55,6 +55,21 @@ void cutShort(WaveSample& sample, uint32_t frames, uint32_t trailingSamples) {
   store.moveInto(sample, frames, trailingSamples);
 }
 
+// Adds count samples, the first of them sample number first of the sound, into the fold of
+// size places, each at its place modulo size, widened with its sign and modulo 2^32.
+void addToFold(uint32_t* fold, uint32_t size, uint64_t first, const int16_t* samples,
+               uint32_t count) {
+  uint32_t place = static_cast<uint32_t>(first % size);
+  while (count > 0) {
+    const uint32_t run = std::min(count, size - place);
+    uint32_t* to = fold + place;
+    for (uint32_t i = 0; i < run; ++i) to[i] += static_cast<uint32_t>(int32_t{samples[i]});
+    samples += run;
+    count -= run;
+    place = 0;
+  }
+}
+
 // A chunk of a stream that can be read at any place is read by the threads of the machine when
 // that pays (machine.h's rule, a byte read and decoded a quarter of a unit), a block a task: each
 // thread reads into a block of its own (the bytes are then still in its cache) and decodes it into
@@ -119,7 +134,8 @@ class FreshRegions {
 class ChunkReader {
  public:
   ChunkReader(WaveSample& sample, platform::Stream& stream, uint32_t length,
-              const FrameFormat& format, uint32_t trailingSamples, const platform::Machine& machine)
+              const FrameFormat& format, uint32_t trailingSamples, const platform::Machine& machine,
+              uint32_t foldSize)
       : sample_(sample),
         stream_(stream),
         format_(format),
@@ -130,25 +146,36 @@ class ChunkReader {
         sizeKnown_(stream.remaining() != platform::Stream::UNKNOWN_SIZE),
         wanted_(framesWanted(length, stream.remaining(), frameBytes_, sizeKnown_)),
         // A block holds whole frames, at least one even when a frame is larger than 64 KiB.
-        blockFrames_(std::max(1u, BLOCK_BYTES / frameBytes_)) {}
+        blockFrames_(std::max(1u, BLOCK_BYTES / frameBytes_)),
+        // Folded only where the fold takes less memory than the samples would.
+        foldSize_(sizeKnown_ && trailingSamples == 0 && foldSize > 0 &&
+                          uint64_t{wanted_} >= 2 * uint64_t{foldSize}
+                      ? foldSize
+                      : 0) {}
 
   ChunkRead read() {
     if (wanted_ == 0) return result_;
     block_.reset(new uint8_t[std::min(wanted_, blockFrames_) * frameBytes_]);
     bool going = readBlock();
-    if (going && direct_ != nullptr && stream_.readsAtAnyPlace() &&
+    if (going && (direct_ != nullptr || fold_ != nullptr) && stream_.readsAtAnyPlace() &&
         machine_.shares(wanted_ / blockFrames_,
                         uint64_t{wanted_} * frameBytes_ / platform::ADDITIONS_PER_UNIT)) {
-      // The first block is decoded, and the threads read into blocks of their own: its memory,
-      // and whatever else the reading before freed, goes back before the sample fills.
-      block_.reset();
-      platform::returnFreedMemory();
-      readRestAtOnce();
-      going = false;
+      if (fold_ != nullptr) {
+        going = !readRestFolded();
+      } else {
+        // The first block is decoded, and the threads read into blocks of their own: its memory,
+        // and whatever else the reading before freed, goes back before the sample fills.
+        block_.reset();
+        platform::returnFreedMemory();
+        readRestAtOnce();
+        going = false;
+      }
     }
     while (going) going = readBlock();
     if (result_.frames == 0) return result_;
-    if (!sizeKnown_) {
+    if (fold_ != nullptr) {
+      if (result_.frames < wanted_) sample_.cutFold(result_.frames);
+    } else if (!sizeKnown_) {
       store_.moveInto(sample_, result_.frames, trailingSamples_);
     } else if (result_.frames < wanted_) {
       cutShort(sample_, result_.frames, trailingSamples_);
@@ -170,7 +197,16 @@ class ChunkReader {
     const uint32_t got = stream_.read(block_.get(), asked);
     result_.bytesRead += got;
     const uint32_t whole = got / frameBytes_;
-    if (whole > 0) {
+    if (whole > 0 && foldSize_ > 0) {
+      if (fold_ == nullptr) {
+        sample_.allocateFold(foldSize_, wanted_);
+        fold_ = sample_.fold;
+        decoded_.reset(new int16_t[std::min(wanted_, blockFrames_)]);
+      }
+      decodeFrames(format_, block_.get(), whole, decoded_.get(), kernels_);
+      addToFold(fold_, foldSize_, result_.frames, decoded_.get(), whole);
+      result_.frames += whole;
+    } else if (whole > 0) {
       int16_t* out;
       if (sizeKnown_) {
         // Allocated only now that a whole frame is in hand, so that a chunk without one leaves
@@ -187,6 +223,110 @@ class ChunkReader {
       result_.frames += whole;
     }
     return got == asked && result_.frames < wanted_;
+  }
+
+  // The frames after the first block, read at their places by the threads and folded as they come,
+  // so that the sound's samples are never held: where every thread can have a fold of its own at
+  // an eighth of the samples' memory, a block a task onto the thread's fold, the folds added up at
+  // the end; else the fold's places in pieces of a block, a task reading every lap of its piece.
+  // A block that comes short (a file that shrank while it was read) leaves the blocks after it
+  // unknown: the fold is then made again from the first block on, block by block, up to the end
+  // that the file has. False where neither way shares the work out: the blocks go one by one.
+  bool readRestFolded() {
+    const uint32_t size = foldSize_;
+    const uint32_t threads = machine_.threads();
+    const uint32_t firstFrame = result_.frames;
+    const uint32_t blockBytes = blockFrames_ * frameBytes_;
+    const bool ownFolds =
+        uint64_t{threads} * size * sizeof(uint32_t) <= uint64_t{wanted_} * sizeof(int16_t) / 8;
+    const uint32_t pieces = (size - 1) / blockFrames_ + 1;
+    if (!ownFolds && pieces < 2) return false;
+    // Each thread's block of bytes, its samples decoded and its own fold, in one block brought in
+    // before the threads start: fresh pages that they all faulted in at once would keep them
+    // waiting on each other for the system's lock of the pages.
+    constexpr uint32_t LINE = 64;
+    const uint32_t bytesPart = (blockBytes + LINE - 1) / LINE * LINE;
+    const uint32_t samplesPart =
+        static_cast<uint32_t>((blockFrames_ * sizeof(int16_t) + LINE - 1) / LINE * LINE);
+    const uint32_t threadBytes = bytesPart + samplesPart + (ownFolds ? size * 4 : 0);
+    platform::ThreadScratch<uint8_t> scratch(machine_, threadBytes);
+    platform::bringIn(scratch.of(0), uint64_t{machine_.threads()} * threadBytes, machine_);
+    auto ownFold = [&](uint32_t thread) {
+      return reinterpret_cast<uint32_t*>(scratch.of(thread) + bytesPart + samplesPart);
+    };
+    std::atomic<bool> ended{false};
+    // Frames first..end of the sound (past the first block), read and decoded into the thread's
+    // own blocks; the frames decoded, or none once a read came short.
+    auto readFrames = [&](uint64_t first, uint64_t end, uint32_t thread) -> int16_t* {
+      if (ended.load(std::memory_order_relaxed)) return nullptr;
+      const uint32_t asked = static_cast<uint32_t>(end - first) * frameBytes_;
+      uint8_t* at = scratch.of(thread);
+      if (stream_.readAt((first - firstFrame) * frameBytes_, at, asked) < asked) {
+        ended.store(true, std::memory_order_relaxed);
+        return nullptr;
+      }
+      int16_t* out = reinterpret_cast<int16_t*>(at + bytesPart);
+      decodeFrames(format_, at, static_cast<uint32_t>(end - first), out, kernels_);
+      return out;
+    };
+    if (ownFolds) {
+      const uint32_t restFrames = wanted_ - firstFrame;
+      const uint32_t blockCount = (restFrames - 1) / blockFrames_ + 1;
+      for (uint32_t sectionFirst = 0; sectionFirst < blockCount && !ended.load();
+           sectionFirst += SECTION_BLOCKS) {
+        const uint32_t sectionBlocks = std::min(SECTION_BLOCKS, blockCount - sectionFirst);
+        machine_.workers->run(sectionBlocks, [&](uint32_t task, uint32_t thread) {
+          const uint64_t first = firstFrame + uint64_t{sectionFirst + task} * blockFrames_;
+          const uint64_t end = std::min<uint64_t>(wanted_, first + blockFrames_);
+          const int16_t* samples = readFrames(first, end, thread);
+          if (samples != nullptr) {
+            addToFold(ownFold(thread), size, first, samples, static_cast<uint32_t>(end - first));
+          }
+        });
+      }
+      if (!ended.load()) {
+        for (uint32_t thread = 0; thread < machine_.threads(); ++thread) {
+          const uint32_t* own = ownFold(thread);
+          for (uint32_t j = 0; j < size; ++j) fold_[j] += own[j];
+        }
+      }
+    } else {
+      machine_.workers->run(pieces, [&](uint32_t piece, uint32_t thread) {
+        const uint64_t place = uint64_t{piece} * blockFrames_;
+        const uint64_t placeEnd = std::min<uint64_t>(size, place + blockFrames_);
+        for (uint64_t lap = 0; lap < wanted_; lap += size) {
+          const uint64_t first = std::max<uint64_t>(firstFrame, lap + place);
+          const uint64_t end = std::min<uint64_t>(wanted_, lap + placeEnd);
+          if (first >= end) continue;
+          const int16_t* samples = readFrames(first, end, thread);
+          if (samples == nullptr) return;
+          addToFold(fold_, size, first, samples, static_cast<uint32_t>(end - first));
+        }
+      });
+    }
+    uint64_t consumed = uint64_t{wanted_ - firstFrame} * frameBytes_;
+    if (ended.load()) {
+      // Again from the first block, whose samples are still at hand, one block after another.
+      std::fill(fold_, fold_ + size, 0u);
+      addToFold(fold_, size, 0, decoded_.get(), firstFrame);
+      consumed = 0;
+      for (uint64_t first = firstFrame; first < wanted_; first += blockFrames_) {
+        const uint32_t asked =
+            static_cast<uint32_t>(std::min<uint64_t>(blockFrames_, wanted_ - first)) * frameBytes_;
+        const uint32_t got = stream_.readAt(consumed, block_.get(), asked);
+        const uint32_t whole = got / frameBytes_;
+        decodeFrames(format_, block_.get(), whole, decoded_.get(), kernels_);
+        addToFold(fold_, size, first, decoded_.get(), whole);
+        consumed += got;
+        result_.frames += whole;
+        if (got < asked) break;
+      }
+    } else {
+      result_.frames = wanted_;
+    }
+    result_.bytesRead += static_cast<uint32_t>(consumed);
+    stream_.skip(static_cast<uint32_t>(consumed));
+    return true;
   }
 
   // The blocks after the first, each read at its place by a task into its thread's own block, in
@@ -257,12 +397,15 @@ class ChunkReader {
   std::unique_ptr<uint8_t[]> block_;
   SampleStore store_;
   int16_t* direct_ = nullptr;  // the sample's own array, once allocated for a known size
+  const uint32_t foldSize_;    // the places that the frames are folded onto, or 0: kept as they are
+  uint32_t* fold_ = nullptr;   // the sample's fold, once allocated
+  std::unique_ptr<int16_t[]> decoded_;  // a block's samples on their way into the fold
 };
 
 }  // namespace
 
 ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t length,
                           const FrameFormat& format, uint32_t trailingSamples,
-                          const platform::Machine& machine) {
-  return ChunkReader(sample, stream, length, format, trailingSamples, machine).read();
+                          const platform::Machine& machine, uint32_t foldSize) {
+  return ChunkReader(sample, stream, length, format, trailingSamples, machine, foldSize).read();
 }

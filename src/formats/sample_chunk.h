@@ -32,8 +32,11 @@ struct ChunkRead {
 // On a machine of several threads, a long chunk of a stream that can be read at any place is read
 // and decoded by the threads at once; the frames are decoded by the kernels its vector units
 // allow. The samples come out the same every way.
+// With a foldSize, a chunk of a stream of known size that holds at least twice as many frames is
+// folded onto foldSize places as it is read (WaveSample::allocateFold), never held whole: the
+// sample gets the fold of the frames that are there, and no samples (trailingSamples is then 0).
 ChunkRead readSampleChunk(WaveSample& sample, platform::Stream& stream, uint32_t length,
                           const FrameFormat& format, uint32_t trailingSamples = 0,
-                          const platform::Machine& machine = {});
+                          const platform::Machine& machine = {}, uint32_t foldSize = 0);
 
 #endif  // LOOPMIX_FORMATS_SAMPLE_CHUNK_H_

@@ -211,4 +211,101 @@ TEST(SampleChunkWithThreads, ReadsAsTheCallingThreadAloneDoes) {
   EXPECT_EQ(std::vector<int16_t>(shared.samples, shared.samples + 5000001), expected);
 }
 
+// The fold of samples onto size places, as the mix would make it.
+std::vector<uint32_t> foldOf(const int16_t* samples, uint32_t count, uint32_t size) {
+  std::vector<uint32_t> fold(size);
+  for (uint32_t i = 0; i < count; ++i) fold[i % size] += static_cast<uint32_t>(int32_t{samples[i]});
+  return fold;
+}
+
+// A chunk of a file of at least twice the fold's places comes folded, on the calling thread
+// alone, with threads that each keep a fold of their own (a short loop), and with threads that
+// each take pieces of the fold over every lap (a long one); a shorter chunk, or one from a pipe,
+// keeps its samples. The counts are those of the samples read as they are.
+TEST(SampleChunkFolded, FoldsWhatTheSamplesWouldFoldTo) {
+  struct Case {
+    FrameFormat format;
+    uint32_t frames;
+    uint32_t foldSize;
+  };
+  const Case cases[] = {
+      {MONO_16, 2100001, 1},       {MONO_16, 2100001, 7},        {STEREO_16, 2100001, 10240},
+      {MONO_16, 2100001, 100003},  {STEREO_16, 2100001, 441000}, {MONO_16, 2100001, 1050000},
+      {MONO_16, 2100001, 1050001}, {MONO_16, 40000, 20000},      {STEREO_16, 17000001, 2646000},
+  };
+  for (const Case& c : cases) {
+    Bytes bytes(uint64_t{c.frames} * c.format.frameBytes() + 1);
+    uint32_t state = c.foldSize;
+    for (uint8_t& b : bytes) {
+      state = state * 1103515245u + 12345u;
+      b = static_cast<uint8_t>(state >> 24);
+    }
+    const bool folds = uint64_t{c.frames} >= 2 * uint64_t{c.foldSize};
+    for (Source source : {Source::SIZED_FILE, Source::PIPE}) {
+      WaveSample plain;
+      auto plainStream = streamOf(bytes, source);
+      const ChunkRead plainRead = readSampleChunk(plain, *plainStream, 0xFFFFFFFF, c.format);
+      const std::vector<uint32_t> expected = foldOf(plain.samples, plain.sampleCount, c.foldSize);
+      for (uint32_t threads : {1u, 4u, 15u}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.format.channels << " channels, " << c.frames << " frames onto "
+                     << c.foldSize << ", " << threads << " threads, " << sourceName({source, 0}));
+        platform::WorkerPool pool(threads);
+        const platform::Machine machine{&pool, platform::VectorUnits::ofProcessor()};
+        WaveSample sample;
+        auto stream = streamOf(bytes, source);
+        const ChunkRead read =
+            readSampleChunk(sample, *stream, 0xFFFFFFFF, c.format, 0, machine, c.foldSize);
+        EXPECT_EQ(read.frames, plainRead.frames);
+        EXPECT_EQ(read.bytesRead, plainRead.bytesRead);
+        EXPECT_EQ(stream->remaining(), plainStream->remaining());
+        ASSERT_EQ(sample.sampleCount, c.frames);
+        EXPECT_EQ(sample.parameters.words, plain.parameters.words);
+        if (folds && source == Source::SIZED_FILE) {
+          ASSERT_EQ(sample.samples, nullptr);
+          ASSERT_EQ(sample.foldSize, c.foldSize);
+          EXPECT_TRUE(std::equal(expected.begin(), expected.end(), sample.fold));
+        } else {
+          ASSERT_EQ(sample.fold, nullptr);
+          EXPECT_EQ(samplesOf(sample), samplesOf(plain));
+        }
+      }
+    }
+  }
+}
+
+// A file that shrank while it was folded: the fold holds the frames that came, whichever way it
+// was read, and where fewer came than the fold has places, they come as samples after all.
+TEST(SampleChunkFolded, KeepsOnlyTheFramesThatCame) {
+  const std::vector<int16_t> expected = test_support::rampSamples(5000001);
+  Bytes bytes = le16s(expected);
+  bytes.push_back(7);  // half a frame at the end
+  for (uint32_t foldSize : {3u, 4096u, 1000000u, 6000000u}) {
+    for (uint32_t threads : {1u, 3u, 15u}) {
+      SCOPED_TRACE(testing::Message() << "onto " << foldSize << ", " << threads << " threads");
+      ShrunkFile plainStream(bytes, 30000000);
+      WaveSample plain;
+      const ChunkRead plainRead = readSampleChunk(plain, plainStream, 0xFFFFFFFF, MONO_16);
+      ShrunkFile stream(bytes, 30000000);
+      platform::WorkerPool pool(threads);
+      WaveSample sample;
+      const ChunkRead read = readSampleChunk(sample, stream, 0xFFFFFFFF, MONO_16, 0,
+                                             platform::Machine{&pool, {}}, foldSize);
+      EXPECT_EQ(read.frames, 5000001u);
+      EXPECT_EQ(read.bytesRead, plainRead.bytesRead);
+      EXPECT_EQ(stream.remaining(), plainStream.remaining());
+      ASSERT_EQ(sample.sampleCount, 5000001u);
+      EXPECT_EQ(sample.parameters.words, plain.parameters.words);
+      if (foldSize < 5000001u) {
+        ASSERT_EQ(sample.foldSize, foldSize);
+        const std::vector<uint32_t> fold = foldOf(expected.data(), 5000001, foldSize);
+        EXPECT_TRUE(std::equal(fold.begin(), fold.end(), sample.fold));
+      } else {
+        ASSERT_EQ(sample.fold, nullptr);
+        EXPECT_EQ(samplesOf(sample), expected);
+      }
+    }
+  }
+}
+
 }  // namespace

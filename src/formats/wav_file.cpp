@@ -131,7 +131,7 @@ int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machin
 }
 
 int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine,
-            WavFormats formats) {
+            WavFormats formats, uint32_t foldSize) {
   uint8_t header[WAV_HEADER_SIZE];
   if (stream.read(header, WAV_HEADER_SIZE) < WAV_HEADER_SIZE || !matchesId(header, WAV_RIFF_ID) ||
       !matchesId(header + 2 * ID_SIZE, WAV_FORM)) {
@@ -151,7 +151,8 @@ int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machin
     } else if (matchesId(chunk, WAV_DATA_ID) && layout.decodable()) {
       // A length past the end brings the whole frames there: sox writing to a pipe leaves
       // 0x7FFFF000, ffmpeg 0xFFFFFFFF, a recording cut off by a crash the length it planned.
-      ChunkRead read = readSampleChunk(sample, stream, length, layout.frames(), 0, machine);
+      ChunkRead read =
+          readSampleChunk(sample, stream, length, layout.frames(), 0, machine, foldSize);
       if (read.frames > 0) result = 1;
       // A partial last frame (a file cut off inside a frame) is passed over with the rest.
       stream.skip(length - read.bytesRead);

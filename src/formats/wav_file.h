@@ -93,9 +93,10 @@ int readWav(WaveSample& sample, platform::Stream& stream);
 // The same, with a long data chunk read on the machine's threads (sample_chunk.h).
 int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine);
 // The same, taking the formats given: with WavFormats::WIDE, format tags 3 and 0xFFFE are no
-// longer refused, and wider data is decoded as frame_format.h says.
+// longer refused, and wider data is decoded as frame_format.h says. With a foldSize, a long "data"
+// chunk may come folded onto that many places (readSampleChunk).
 int readWav(WaveSample& sample, platform::Stream& stream, const platform::Machine& machine,
-            WavFormats formats);
+            WavFormats formats, uint32_t foldSize = 0);
 
 // Writes the sample as mono 16-bit PCM at the rate of its period. Returns 1, or 0 when a write
 // failed.
