@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "convolve/convolution_blocks.h"
@@ -167,12 +168,19 @@ class Convolution {
     bringIn(kernel_.data(), length_, progress);
     bringIn(work_.data(), length_ * workers_, progress);
     if (foldsWindows_) bringIn(windows_.data(), length_ * workers_, progress);
-    // The cells too, which may hold sums already: where the system gives small pages, the threads
-    // that add into them would otherwise fault in the same regions at once and wait on each other
-    // for most of the mix.
-    platform::bringInBySections(
-        sum_.cells, uint64_t{sum_.size} * sizeof(uint32_t), machine_,
-        [&](uint64_t bytes) { progress.advance(bytes * platform::FRESH_UNITS_PER_BYTE); }, true);
+    // The cells that the sums reach too, which may hold sums already: where the system gives small
+    // pages, the threads that add into them would otherwise fault in the same regions at once and
+    // wait on each other for most of the mix. Those that no sum reaches stay out of memory.
+    const uint64_t first = kernelExtent_.first;
+    const uint64_t reached = reachedCells();
+    const uint64_t beforeEnd = std::min<uint64_t>(reached, sum_.size - first);
+    for (const auto& [at, count] : {std::pair<uint64_t, uint64_t>{first, beforeEnd},
+                                    std::pair<uint64_t, uint64_t>{0, reached - beforeEnd}}) {
+      if (count == 0) continue;
+      platform::bringInBySections(
+          sum_.cells + at, count * sizeof(uint32_t), machine_,
+          [&](uint64_t bytes) { progress.advance(bytes * platform::FRESH_UNITS_PER_BYTE); }, true);
+    }
     prepareValues(progress);
     progress.setTotal(totalUnits(split_.count));
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -191,6 +199,13 @@ class Convolution {
 
   BlockLayout layoutOf(const Group& group) const {
     return blockLayout(shape_.mode, shape_.log, group.span, count_, sum_.size);
+  }
+
+  // The cells that the sums reach, from the kernel's first offset on around the circle: along a
+  // line, the kernel's span and the source's length less one, else all of them.
+  uint64_t reachedCells() const {
+    if (shape_.mode != ConvolutionMode::LINE) return sum_.size;
+    return std::min<uint64_t>(sum_.size, uint64_t{kernelExtent_.span} + count_ - 1);
   }
 
   uint64_t transformUnits() const { return length_ * static_cast<uint64_t>(shape_.log + 2); }
@@ -214,7 +229,7 @@ class Convolution {
   }
 
   uint64_t totalUnits(int digits) const {
-    uint64_t units = (length_ * (1 + workers_ * (foldsWindows_ ? 2 : 1)) + sum_.size) *
+    uint64_t units = (length_ * (1 + workers_ * (foldsWindows_ ? 2 : 1)) + reachedCells()) *
                          sizeof(uint32_t) * platform::FRESH_UNITS_PER_BYTE +
                      foldUnits() + statisticsUnits();
     for (const Group& group : groups_) {
