@@ -291,6 +291,10 @@ class ChunkReader {
         }
       }
     } else {
+      // The fold's fresh pages too, a region a thread, for the same reason; the first block is
+      // in it already.
+      platform::bringInBySections(
+          fold_, uint64_t{size} * sizeof(uint32_t), machine_, [](uint64_t) {}, true);
       machine_.workers->run(pieces, [&](uint32_t piece, uint32_t thread) {
         const uint64_t place = uint64_t{piece} * blockFrames_;
         const uint64_t placeEnd = std::min<uint64_t>(size, place + blockFrames_);
