@@ -17,6 +17,11 @@ constexpr int64_t LARGEST_CELL = 2147483647;
 // Cells a task takes: 256 KiB of them, a few large pages.
 constexpr uint32_t PIECE_CELLS = uint32_t{1} << 16;
 
+// Units of work (machine.h) a cell costs each pass: measured on x86-64, about a nanosecond to find
+// the extremes (the cells come from memory) and 1.4 to scale them (a 64-bit product a cell).
+constexpr uint64_t EXTREMES_UNITS = 8;
+constexpr uint64_t SCALE_UNITS = 12;
+
 struct Extremes {
   int32_t maximum;
   int32_t minimum;
@@ -58,7 +63,7 @@ void scaleCells(int32_t* cells, uint32_t count, float gain) {
 
 void normalizeGain(MixBuffer& buffer, const platform::Machine& machine) {
   const uint32_t pieces = (buffer.size - 1) / PIECE_CELLS + 1;
-  const platform::Sections sections(pieces, PIECE_CELLS / platform::ADDITIONS_PER_UNIT, machine);
+  const platform::Sections sections(pieces, PIECE_CELLS * EXTREMES_UNITS, machine);
   std::vector<Extremes> extremes(pieces);
   sections.run(
       machine,
@@ -98,7 +103,8 @@ void normalizeGain(MixBuffer& buffer, const platform::Machine& machine) {
 
   // The gain is at least 1 (full scale over at most 2^31, rounded), so it stays above the margin.
   gain = toSingle(extendedDifference(gain, MARGIN));
-  sections.run(
+  const platform::Sections scaling(pieces, PIECE_CELLS * SCALE_UNITS, machine);
+  scaling.run(
       machine,
       [&](uint32_t piece, uint32_t) {
         // Zero times the gain is zero.
