@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include "mix/mix_buffer.h"
+#include "platform/machine.h"
 
 // The index of the first cell that is exactly 0, or else of the first cell of smallest magnitude
-// (a tie keeps the earlier index; the sign plays no part). Always below size.
-uint32_t findLoopStart(const MixBuffer& buffer);
+// (a tie keeps the earlier index; the sign plays no part). Always below size. A long buffer is
+// searched over the machine's threads.
+uint32_t findLoopStart(const MixBuffer& buffer, const platform::Machine& machine = {});
 
 #endif  // LOOPMIX_MIX_LOOP_START_H_

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mix/mix_test_support.h"
+#include "platform/worker_pool.h"
 
 namespace {
 
@@ -29,6 +30,37 @@ TEST(FindLoopStartTest, FirstZeroOrElseFirstSmallestMagnitude) {
     MixBuffer buffer(static_cast<uint32_t>(c.cells.size()));
     mix_test::setCells(buffer, c.cells);
     EXPECT_EQ(findLoopStart(buffer), c.start) << testing::PrintToString(c.cells);
+  }
+}
+
+// A long buffer, searched in pieces over threads, finds the cell the plain search finds: the
+// earliest of equal magnitudes across pieces and sections, a zero past a smaller cell, a zero in
+// the last cell.
+TEST(FindLoopStartTest, ThreadsFindWhatOneFinds) {
+  struct Placed {
+    uint32_t at;
+    int32_t value;
+  };
+  struct Case {
+    const char* what;
+    uint32_t size;
+    std::vector<Placed> cells;  // over cells of 1000 and -1000 by turns
+    uint32_t start;
+  };
+  const Case cases[] = {
+      {"the first of two equal, pieces apart", 3000000, {{2500000, -7}, {100000, 7}}, 100000},
+      {"a zero after a smaller one", 3000000, {{70000, 1}, {2900000, 0}}, 2900000},
+      {"a zero in the last cell", 3000001, {{3000000, 0}}, 3000000},
+      {"two zeros, sections apart", 9000000, {{8999999, 0}, {4500000, 0}}, 4500000},
+      {"nothing smaller than the first", 700000, {}, 0},
+  };
+  platform::WorkerPool pool(4);
+  for (const Case& c : cases) {
+    MixBuffer buffer(c.size);
+    for (uint32_t i = 0; i < c.size; ++i) buffer.cells[i] = i % 2 == 0 ? 1000 : -1000;
+    for (const Placed& p : c.cells) buffer.cells[p.at] = p.value;
+    EXPECT_EQ(findLoopStart(buffer), c.start) << c.what;
+    EXPECT_EQ(findLoopStart(buffer, platform::Machine{&pool, {}}), c.start) << c.what;
   }
 }
 

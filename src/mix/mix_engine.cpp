@@ -93,6 +93,6 @@ bool mixSource(const MixSettings& settings, const WaveSample& source, MixBuffer&
   platform::print("\n");
   platform::print("  Normalizing gain\n");
   normalizeGain(buffer, settings.machine);
-  buffer.loopStart = findLoopStart(buffer);
+  buffer.loopStart = findLoopStart(buffer, settings.machine);
   return addNext;
 }
