@@ -33,7 +33,10 @@ int openOwnFile(const std::string& name) {
       if (::unlink(name.c_str()) != 0) return -1;
       continue;
     }
-    if (::ftruncate(fd, 0) != 0) {
+    // Only a file that holds bytes is emptied: a file system may take a file cut to nothing for
+    // one being replaced in place and write it out to its disk as soon as it is closed (ext4
+    // does), which the intermediate file, removed at the end of the run, never needs.
+    if (info.st_size != 0 && ::ftruncate(fd, 0) != 0) {
       ::close(fd);
       return -1;
     }
