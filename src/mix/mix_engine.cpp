@@ -63,19 +63,27 @@ bool runPasses(const MixSettings& settings, const WaveSample& source, MixBuffer&
   PassLayer layer(schedule, settings.mixTimes, source, buffer, &progress, settings.machine);
   bool add = settings.addFirst;
   EvenOffsets evenOffsets(settings.mixTimes, buffer.size);
-  for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
-    if (schedule == LayingSchedule::PASS_BY_PASS) {
+  if (schedule == LayingSchedule::PASS_BY_PASS) {
+    for (uint32_t pass = 1; pass <= settings.mixTimes; ++pass) {
       // The literal loop shows each pass's percentage as the pass begins.
       progress.reached(pass, settings.mixTimes);
-    } else if (pass % PASSES_PER_POLL == 1) {
-      poll(settings);  // the percentages follow once the passes are laid in
+      if (settings.randomMixing) {
+        layer.layRandom(add);
+      } else {
+        layer.lay(evenOffsets.next(), add);
+      }
+      if (settings.zeroCorrection) add = !add;
     }
-    if (settings.randomMixing) {
-      layer.layRandom(add);
-    } else {
-      layer.lay(evenOffsets.next(), add);
+  } else {
+    // The percentages follow once the passes are laid in; Escape is polled before each run of
+    // them, as the first pass of the run begins.
+    for (uint32_t first = 1; first <= settings.mixTimes; first += PASSES_PER_POLL) {
+      poll(settings);
+      const uint32_t count = std::min(PASSES_PER_POLL, settings.mixTimes - first + 1);
+      add = settings.randomMixing
+                ? layer.layRandomRun(count, add, settings.zeroCorrection)
+                : layer.layEvenRun(evenOffsets, count, add, settings.zeroCorrection);
     }
-    if (settings.zeroCorrection) add = !add;
   }
   layer.finish();
   return add;

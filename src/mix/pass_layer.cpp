@@ -49,10 +49,13 @@ void PassLayer::layRandom(bool add) {
   // The counts take the memory of 16384 recorded passes: fewer passes are recorded one by one.
   // On a loop whose sums by cell (lay) take less memory than the counts, each pass's start is
   // summed as it comes instead, with no pass over every word afterwards.
-  const uint64_t countsBytes = uint64_t{WordTally::WORDS} * sizeof(int32_t);
-  const bool tallied = uint64_t{passes_} * sizeof(WeightedOffset) >= countsBytes &&
-                       !(netsByCell() && uint64_t{buffer_.size} * sizeof(int64_t) <= countsBytes);
-  if (schedule_ == LayingSchedule::AT_ONCE && recorded_ == 0 && tallied) {
+  // Decided with the first pass.
+  auto tallied = [&] {
+    const uint64_t countsBytes = uint64_t{WordTally::WORDS} * sizeof(int32_t);
+    return uint64_t{passes_} * sizeof(WeightedOffset) >= countsBytes &&
+           !(netsByCell() && uint64_t{buffer_.size} * sizeof(int64_t) <= countsBytes);
+  };
+  if (recorded_ == 0 && schedule_ == LayingSchedule::AT_ONCE && tallied()) {
     tally_.emplace();
     if (!tally_->obtained()) tally_.reset();
   }
@@ -67,6 +70,68 @@ void PassLayer::layRandom(bool add) {
   } else {
     tally_->subtract(lastWord_);
   }
+}
+
+bool PassLayer::layRandomRun(uint32_t count, bool add, bool alternate) {
+  uint32_t done = 0;
+  // The first pass of the mix decides how they are all laid in.
+  if (count > 0 && recorded_ == 0) {
+    layRandom(add);
+    add = add != alternate;
+    done = 1;
+  }
+  if (tally_) {
+    WordTally& tally = *tally_;
+    for (; done < count; ++done) {
+      lastWord_ = r250NextWord();
+      if (add) {
+        tally.add(lastWord_);
+      } else {
+        tally.subtract(lastWord_);
+      }
+      add = add != alternate;
+      ++recorded_;
+    }
+  } else if (netted_) {
+    int64_t* sums = netted_->data();
+    for (; done < count; ++done) {
+      const uint32_t start = buffer_.randomStart();  // below size
+      sums[start] += add ? 1 : -1;
+      lastOffset_ = start;
+      add = add != alternate;
+      ++recorded_;
+    }
+  }
+  for (; done < count; ++done) {
+    layRandom(add);
+    add = add != alternate;
+  }
+  return add;
+}
+
+bool PassLayer::layEvenRun(EvenOffsets& offsets, uint32_t count, bool add, bool alternate) {
+  uint32_t done = 0;
+  if (count > 0 && recorded_ == 0) {
+    lay(offsets.next(), add);
+    add = add != alternate;
+    done = 1;
+  }
+  if (netted_) {
+    int64_t* sums = netted_->data();
+    const uint32_t size = buffer_.size;
+    for (; done < count; ++done) {
+      const uint32_t offset = offsets.next();
+      sums[offset < size ? offset : offset % size] += add ? 1 : -1;
+      lastOffset_ = offset;
+      add = add != alternate;
+      ++recorded_;
+    }
+  }
+  for (; done < count; ++done) {
+    lay(offsets.next(), add);
+    add = add != alternate;
+  }
+  return add;
 }
 
 void PassLayer::lay(uint32_t offset, bool add) {

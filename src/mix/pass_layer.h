@@ -11,6 +11,7 @@
 #include "convolve/checkpoint.h"
 #include "mix/mix_buffer.h"
 #include "mix/mix_plan.h"
+#include "mix/pass_offsets.h"
 #include "mix/word_tally.h"
 #include "platform/machine.h"
 #include "platform/scratch_block.h"
@@ -53,6 +54,13 @@ class PassLayer {
   // passes are counted by their generator word (word_tally.h) and turned into offsets at the end.
   // A mix lays all its passes one way or the other.
   void layRandom(bool add);
+
+  // count passes one after another, as count calls of layRandom, or of lay with the offsets'
+  // next ones, would lay them: the first adds where add says, and with alternate each next one
+  // does the other; returns whether the pass after them would add. Passes summed by cell or
+  // counted by word are taken in one loop, without a call a pass.
+  bool layRandomRun(uint32_t count, bool add, bool alternate);
+  bool layEvenRun(EvenOffsets& offsets, uint32_t count, bool add, bool alternate);
 
   // Lays in what is still recorded: the buffer then holds every pass, and its position is where
   // the last one ended.
