@@ -142,10 +142,7 @@ uint64_t wholePart(ExtendedReal value) {
   return value.mantissa >> -value.exponent;
 }
 
-uint32_t randomOffset(uint16_t word, uint32_t size) {
-  uint64_t product = uint64_t{size} * word;
-  uint64_t whole = product / 65535;
-  if (product - whole * 65535 != 0) return static_cast<uint32_t>(whole);
+uint32_t randomOffsetOfWhole(uint16_t word, uint32_t size) {
   return static_cast<uint32_t>(wholePart(extendedProduct(wordFraction(word), size)));
 }
 

@@ -21,6 +21,9 @@ struct ExtendedReal {
 // numerator / denominator (denominator above 0), rounded to 64 bits.
 ExtendedReal extendedQuotient(uint32_t numerator, uint32_t denominator);
 
+// randomOffset where size * word is a whole multiple of 65535: by the rounded steps.
+uint32_t randomOffsetOfWhole(uint16_t word, uint32_t size);
+
 // word / 65535, rounded to 64 bits: extendedQuotient(word, 65535) without a division, for the
 // random fraction of every pass.
 ExtendedReal wordFraction(uint16_t word);
@@ -40,7 +43,12 @@ uint64_t wholePart(ExtendedReal value);
 // product is q + r / 65535, and when r is not 0 it lies at least 1 / 65535 from a whole number,
 // far more than the two roundings can move it (below 2^-31 for a size below 2^32), so its whole
 // part is q. Only a whole product (r = 0) needs the rounded steps, which may land just below it.
-uint32_t randomOffset(uint16_t word, uint32_t size);
+inline uint32_t randomOffset(uint16_t word, uint32_t size) {
+  const uint64_t product = uint64_t{size} * word;
+  const uint64_t whole = product / 65535;
+  if (product - whole * 65535 != 0) return static_cast<uint32_t>(whole);
+  return randomOffsetOfWhole(word, size);
+}
 
 // Rounded to single precision, to nearest, ties to even (the value must lie in float's normal
 // range, or be 0).

@@ -12,15 +12,6 @@ MixBuffer::MixBuffer(uint32_t cellCount)
 
 MixBuffer::~MixBuffer() { platform::releaseBlock(cells); }
 
-uint32_t MixBuffer::randomStart() const { return startOfWord(r250NextWord()); }
-
-uint32_t MixBuffer::startOfWord(uint16_t word) const {
-  // The word as r250NextFraction takes it, times size in extended precision and truncated; a
-  // fraction of 1.0 gives size itself.
-  uint32_t start = randomOffset(word, size);
-  return start < size ? start : 0;
-}
-
 // The cells are added to as unsigned numbers, so that a sum beyond the signed range wraps modulo
 // 2^32 as defined behaviour.
 // A sound held folded onto the loop is laid in lap by lap at once: the same sums, and the pass

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "mix/extended_real.h"
+#include "mix/r250.h"
 #include "platform/stream.h"
 #include "sample/wave_sample.h"
 
@@ -19,8 +21,13 @@ struct MixBuffer {
 
   // A start drawn from one random fraction of size (the generator's next word); a fraction of 1.0
   // gives 0. startOfWord is the start that word gives.
-  uint32_t randomStart() const;
-  uint32_t startOfWord(uint16_t word) const;
+  uint32_t randomStart() const { return startOfWord(r250NextWord()); }
+  uint32_t startOfWord(uint16_t word) const {
+    // The word as r250NextFraction takes it, times size in extended precision and truncated; a
+    // fraction of 1.0 gives size itself.
+    const uint32_t start = randomOffset(word, size);
+    return start < size ? start : 0;
+  }
 
   // Add or subtract every sample of source, from position on, around the buffer. position is left
   // where the last sample put it.

@@ -35,12 +35,4 @@ void r250Init() {
   r250InitFromSeed(static_cast<uint16_t>(platform::currentTimeSeconds() & 0xFFFFu));
 }
 
-uint16_t r250NextWord() {
-  int partner = r250Index < 147 ? r250Index + 103 : r250Index - 147;
-  uint16_t word = static_cast<uint16_t>(r250Table[r250Index] ^ r250Table[partner]);
-  r250Table[r250Index] = word;
-  r250Index = static_cast<int16_t>(r250Index == 249 ? 0 : r250Index + 1);
-  return word;
-}
-
 ExtendedReal r250NextFraction() { return wordFraction(r250NextWord()); }

@@ -26,7 +26,14 @@ void r250Init();
 // Fills the table from a given LCG seed; r250Init with the clock's seed.
 void r250InitFromSeed(uint16_t seed);
 
-uint16_t r250NextWord();
+// In the header, as each of tens of thousands of passes takes one.
+inline uint16_t r250NextWord() {
+  int partner = r250Index < 147 ? r250Index + 103 : r250Index - 147;
+  uint16_t word = static_cast<uint16_t>(r250Table[r250Index] ^ r250Table[partner]);
+  r250Table[r250Index] = word;
+  r250Index = static_cast<int16_t>(r250Index == 249 ? 0 : r250Index + 1);
+  return word;
+}
 
 // The next word divided by 65535 in extended precision: 0.0 to 1.0, both included.
 ExtendedReal r250NextFraction();
