@@ -88,19 +88,22 @@ TEST(MixBufferTest, PassesLayTheSourceAroundTheBuffer) {
       {"no samples changes nothing", 3, {1, 2, 3}, {}, 2, true, {1, 2, 3}, 2},
   };
   for (const PassCase& c : CASES) {
-    MixBuffer buffer(c.size);
-    setCells(buffer, c.before);
+    // The pass from the case's start, its cells and position checked.
+    auto check = [&](const WaveSample& source, const char* form) {
+      MixBuffer buffer(c.size);
+      setCells(buffer, c.before);
+      buffer.position = c.start;
+      if (c.add) {
+        buffer.addPass(source);
+      } else {
+        buffer.subtractPass(source);
+      }
+      EXPECT_EQ(cellsOf(buffer), c.after) << c.what << form;
+      EXPECT_EQ(buffer.position, c.positionAfter) << c.what << form;
+    };
     WaveSample source;
     setSamples(source, c.source);
-    buffer.position = c.start;
-    if (c.add) {
-      buffer.addPass(source);
-    } else {
-      buffer.subtractPass(source);
-    }
-    EXPECT_EQ(cellsOf(buffer), c.after) << c.what;
-    EXPECT_EQ(buffer.position, c.positionAfter) << c.what;
-
+    check(source, "");
     // A source longer than the buffer, held folded onto it, lays in the same sums.
     if (c.source.size() <= c.size) continue;
     WaveSample folded;
@@ -108,16 +111,7 @@ TEST(MixBufferTest, PassesLayTheSourceAroundTheBuffer) {
     for (size_t i = 0; i < c.source.size(); ++i) {
       folded.fold[i % c.size] += static_cast<uint32_t>(int32_t{c.source[i]});
     }
-    MixBuffer again(c.size);
-    setCells(again, c.before);
-    again.position = c.start;
-    if (c.add) {
-      again.addPass(folded);
-    } else {
-      again.subtractPass(folded);
-    }
-    EXPECT_EQ(cellsOf(again), c.after) << c.what << ", folded";
-    EXPECT_EQ(again.position, c.positionAfter) << c.what << ", folded";
+    check(folded, ", folded");
   }
 }
 

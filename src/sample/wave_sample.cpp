@@ -7,37 +7,37 @@ WaveSample::~WaveSample() {
   platform::releaseBlock(fold);
 }
 
-void WaveSample::allocate(uint32_t count) {
+void WaveSample::letGo() {
   platform::releaseBlock(samples);
   platform::releaseBlock(fold);
   samples = nullptr;
   fold = nullptr;
   foldSize = 0;
   sampleCount = 0;
-  samples = static_cast<int16_t*>(platform::allocateNeeded(count, sizeof(int16_t)));
+}
+
+void WaveSample::holdCount(uint32_t count) {
   sampleCount = count;
   parameters.setAddress(PARAM_SAMPLE_START, 0);
   parameters.setAddress(PARAM_SAMPLE_END, count - 1);
 }
 
+void WaveSample::allocate(uint32_t count) {
+  letGo();
+  samples = static_cast<int16_t*>(platform::allocateNeeded(count, sizeof(int16_t)));
+  holdCount(count);
+}
+
 void WaveSample::allocateFold(uint32_t size, uint32_t count) {
-  platform::releaseBlock(samples);
-  platform::releaseBlock(fold);
-  samples = nullptr;
-  fold = nullptr;
-  foldSize = 0;
-  sampleCount = 0;
+  letGo();
   fold = static_cast<uint32_t*>(platform::allocateNeeded(size, sizeof(uint32_t)));
   foldSize = size;
-  sampleCount = count;
-  parameters.setAddress(PARAM_SAMPLE_START, 0);
-  parameters.setAddress(PARAM_SAMPLE_END, count - 1);
+  holdCount(count);
 }
 
 void WaveSample::cutFold(uint32_t count) {
   if (count > foldSize) {
-    sampleCount = count;
-    parameters.setAddress(PARAM_SAMPLE_END, count - 1);
+    holdCount(count);
     return;
   }
   // No lap came round: each place holds one sample, widened.

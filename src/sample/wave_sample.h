@@ -43,9 +43,16 @@ struct WaveSample {
   uint32_t sampleCount = 0;
   uint32_t* fold = nullptr;  // the sound folded onto foldSize places in place of its samples
   uint32_t foldSize = 0;
+
   // Read from a WAV source, kept while the loop replaces the samples, written with a WAV loop's
   // loop points; no other file holds it.
   UnityPitch pitch;
+
+ private:
+  // Gives the samples or the fold back: no sound is held.
+  void letGo();
+  // count samples held, from address 0 to count - 1.
+  void holdCount(uint32_t count);
 };
 
 #endif  // LOOPMIX_SAMPLE_WAVE_SAMPLE_H_
