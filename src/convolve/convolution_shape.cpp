@@ -120,7 +120,8 @@ namespace {
 // keeps busy.
 template <typename Consider>
 void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
-                  const Machine& machine, int maxLog, MemoryBound bound, const Consider& consider) {
+                  const Machine& machine, int maxLog, MemoryBound bound, SourceValues values,
+                  const Consider& consider) {
   if (kernel.entryCount == 0 || sampleCount == 0 || size == 0) return;
   int64_t least = 0;
   int64_t most = 0;
@@ -129,6 +130,8 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
   if (split.count == 0) return;
 
   const bool folded = sampleCount > size;
+  // A fold that comes with the source is neither made nor kept here, and no window is folded.
+  const bool makesFold = folded && values == SourceValues::SAMPLES;
   const uint32_t count = folded ? size : sampleCount;
   const uint64_t threads = machine.threads();
   const bool avx2 = avx2Transforms(machine);
@@ -150,10 +153,10 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
     // hold no more than twice the cells, about what the fold reads.
     const uint64_t windowValues = groups * blocks * length;
     if (foldsWindows && windowValues > 2 * uint64_t{size}) return;
-    const uint64_t scratch = (folded && !foldsWindows ? uint64_t{size} * 4 : 0) +
+    const uint64_t scratch = (makesFold && !foldsWindows ? uint64_t{size} * 4 : 0) +
                              length * 4 * (1 + inFlight * (foldsWindows ? 2 : 1));
     if (scratch > allowance) return;
-    const uint64_t foldCost = !folded ? 0
+    const uint64_t foldCost = !makesFold ? 0
                               : foldsWindows
                                   ? windowValues * ((uint64_t{sampleCount} - 1) / size + 1)
                                   : 2 * uint64_t{sampleCount};
@@ -195,7 +198,7 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
     for (int log = minLog; log <= maxLog; ++log) {
       for (bool apart : {false, true}) {
         shapeOf(mode, log, 1, kernel.span, apart, false);
-        if (folded) shapeOf(mode, log, 1, kernel.span, apart, true);
+        if (makesFold) shapeOf(mode, log, 1, kernel.span, apart, true);
       }
     }
     // A kernel too long for the longest transform, or nearly as long, in groups of half its length.
@@ -210,10 +213,11 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
 }  // namespace
 
 ConvolutionShape convolutionShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
-                                  const platform::Machine& machine, int maxLog, MemoryBound bound) {
+                                  const platform::Machine& machine, int maxLog, MemoryBound bound,
+                                  SourceValues values) {
   ConvolutionShape best;
   uint64_t bestWall = UINT64_MAX;
-  forEachShape(kernel, sampleCount, size, machine, maxLog, bound,
+  forEachShape(kernel, sampleCount, size, machine, maxLog, bound, values,
                [&](const ConvolutionShape& shape, uint64_t wall) {
                  if (wall >= bestWall) return;
                  bestWall = wall;
@@ -225,9 +229,9 @@ ConvolutionShape convolutionShape(const KernelExtent& kernel, uint32_t sampleCou
 std::vector<ConvolutionShape> everyConvolutionShape(const KernelExtent& kernel,
                                                     uint32_t sampleCount, uint32_t size,
                                                     const platform::Machine& machine, int maxLog,
-                                                    MemoryBound bound) {
+                                                    MemoryBound bound, SourceValues values) {
   std::vector<ConvolutionShape> shapes;
-  forEachShape(kernel, sampleCount, size, machine, maxLog, bound,
+  forEachShape(kernel, sampleCount, size, machine, maxLog, bound, values,
                [&](const ConvolutionShape& shape, uint64_t) { shapes.push_back(shape); });
   return shapes;
 }

@@ -60,6 +60,10 @@ enum class MemoryBound {
   CELLS,
 };
 
+// How the source's values come: as its samples, or folded onto the cells already (offset_sum.h),
+// which leaves no fold to make and no window to fold.
+enum class SourceValues { SAMPLES, FOLD };
+
 // The memory a convolution of weights of that extent over sampleCount samples into size cells
 // may take beside them, in bytes: the more of what one transform of the whole plain convolution
 // would take (two arrays of its length, the loop's own where that is a power of two, else the
@@ -73,13 +77,15 @@ uint64_t convolutionAllowance(const KernelExtent& kernel, uint32_t sampleCount, 
 // with few cells), within bound's memory.
 ConvolutionShape convolutionShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t size,
                                   const platform::Machine& machine, int maxLog = MAX_TRANSFORM_LOG,
-                                  MemoryBound bound = MemoryBound::JOB);
+                                  MemoryBound bound = MemoryBound::JOB,
+                                  SourceValues values = SourceValues::SAMPLES);
 
 // Every shape that the choice weighs (for tests, which run each).
 std::vector<ConvolutionShape> everyConvolutionShape(const KernelExtent& kernel,
                                                     uint32_t sampleCount, uint32_t size,
                                                     const platform::Machine& machine,
                                                     int maxLog = MAX_TRANSFORM_LOG,
-                                                    MemoryBound bound = MemoryBound::JOB);
+                                                    MemoryBound bound = MemoryBound::JOB,
+                                                    SourceValues values = SourceValues::SAMPLES);
 
 #endif  // LOOPMIX_CONVOLVE_CONVOLUTION_SHAPE_H_

@@ -13,8 +13,10 @@ AdditionPlan planAddition(const OffsetSum& sum, const platform::Machine& machine
                           AddMethod wanted) {
   AdditionPlan plan{AddMethod::RUNS, {}};
   if (wanted == AddMethod::RUNS) return plan;
-  plan.shape = convolutionShape(kernelExtent(sum.entries, sum.entryCount, sum.size),
-                                sum.sampleCount, sum.size, machine);
+  plan.shape =
+      convolutionShape(kernelExtent(sum.entries, sum.entryCount, sum.size), sum.sampleCount,
+                       sum.size, machine, MAX_TRANSFORM_LOG, MemoryBound::JOB,
+                       foldGiven(sum) ? SourceValues::FOLD : SourceValues::SAMPLES);
   plan.method = wanted == AddMethod::CONVOLUTION
                     ? AddMethod::CONVOLUTION
                     : cheapestMethod(plan.shape, sum.entryCount, sum.sampleCount, sum.size);
