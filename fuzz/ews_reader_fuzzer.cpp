@@ -1,7 +1,7 @@
 // libFuzzer target: readEws on any bytes. Beside what every reader must do, a sound it found is
 // written again by writeEws and read back: the same samples and every parameter word, but for the
 // sample addresses, which reading the samples sets (a "PARM" after the "BODY" may have changed
-// them).
+// them). Read folded onto a few places, it gives the fold of the same samples.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,16 @@
 
 using fuzzing::require;
 
+namespace {
+
+int readEwsFoldedOnto5(WaveSample& sample, platform::Stream& stream) {
+  return readEws(sample, stream, platform::Machine{}, 5);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzzing::checkFolded(readEws, readEwsFoldedOnto5, 5, data, size);
   std::optional<fuzzing::RoundTrip> trip = fuzzing::checkRoundTrip(readEws, writeEws, data, size);
   if (!trip) return 0;
   const WaveSample& sample = *trip->found.sample;

@@ -54,6 +54,30 @@ Outcome checkReader(Reader reader, const uint8_t* data, size_t size) {
   return file;
 }
 
+void checkFolded(Reader plain, Reader folded, uint32_t foldSize, const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes(data, data + size);
+  Outcome expected = readFile(plain, bytes);
+  Outcome found = readFile(folded, bytes);
+  const WaveSample& a = *expected.sample;
+  const WaveSample& b = *found.sample;
+  require(found.result == expected.result, "a folding reader gives the same result");
+  require(a.parameters.words == b.parameters.words && a.pitch == b.pitch &&
+              a.sampleCount == b.sampleCount,
+          "a folding reader gives the same parameters, pitch and count");
+  if (b.fold == nullptr) {
+    require(sameSamples(a, b), "a sound not folded keeps its samples");
+    return;
+  }
+  require(b.samples == nullptr && b.foldSize == foldSize && a.sampleCount >= 2 * uint64_t{foldSize},
+          "only a sound of twice the places comes folded, and without its samples");
+  std::vector<uint32_t> fold(foldSize);
+  for (uint32_t i = 0; i < a.sampleCount; ++i) {
+    fold[i % foldSize] += static_cast<uint32_t>(int32_t{a.samples[i]});
+  }
+  require(std::memcmp(fold.data(), b.fold, foldSize * sizeof(uint32_t)) == 0,
+          "a folded sound holds the fold of its samples");
+}
+
 std::optional<RoundTrip> checkRoundTrip(Reader reader, Writer writer, const uint8_t* data,
                                         size_t size) {
   Outcome found = checkReader(reader, data, size);

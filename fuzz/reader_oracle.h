@@ -42,6 +42,12 @@ Outcome checkReader(Reader reader, const uint8_t* data, size_t size);
 bool sameSample(const WaveSample& a, const WaveSample& b);
 bool sameSamples(const WaveSample& a, const WaveSample& b);
 
+// Reads the input as a file with folded, a reader that folds a long sound onto foldSize places,
+// and requires what plain reads of it: the same result, parameters, pitch and count, and in place
+// of the samples their fold where the sound came folded (at least twice the places long), else
+// the same samples.
+void checkFolded(Reader plain, Reader folded, uint32_t foldSize, const uint8_t* data, size_t size);
+
 // What writer writes of thing: a sample, or a mix buffer for writeTape.
 template <typename Thing>
 std::vector<uint8_t> written(int (*writer)(const Thing&, platform::Stream&), const Thing& thing) {
