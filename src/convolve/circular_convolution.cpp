@@ -405,13 +405,14 @@ class Convolution {
         });
   }
 
-  // The product of values with the kernel's transform, ready for the inverse to give the plain
+  // The window's transform times the kernel's, and its inverse, which gives the plain
   // convolution: the first product divides by 2^32, the second by 2^32 and the length and puts the
   // 2^64 back.
-  void multiply(uint32_t* values, uint64_t first, uint64_t end) const {
-    plan_.kernels().multiplyPointwise(values + first, kernel_.data() + first,
-                                      static_cast<uint32_t>(end - first), scale_,
-                                      scale_ * FIELD.words().inverse, FIELD.words());
+  void convolve(uint32_t* values, Checkpoint* checkpoint) {
+    plan_.convolve(values, kernel_.data(), scale_, scale_ * FIELD.words().inverse, checkpoint);
+  }
+  void convolveAlone(uint32_t* values, uint32_t thread) {
+    plan_.convolveAlone(values, kernel_.data(), scale_, scale_ * FIELD.words().inverse, thread);
   }
 
   // y's places first..end of block (digit j's share) into the cells, from the transform's places
@@ -461,9 +462,7 @@ class Convolution {
             if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
             for (int j = 0; j < digits; ++j) {
               gather(values, window, block.windowStart, 0, length_, j);
-              plan_.forwardAlone(values, thread);
-              multiply(values, 0, length_);
-              plan_.inverseAlone(values, thread);
+              convolveAlone(values, thread);
               addPlaces(values, block, block.first, block.end, j, baseOf(group));
             }
           };
@@ -515,19 +514,8 @@ class Convolution {
         },
         GATHER_UNITS * pieceLength, progress);
     {
-      WorkProgress::Part part(progress, transformUnits());
-      plan_.forward(values, &part);
-    }
-    runCounted(
-        pieces, machine_,
-        [&](uint32_t piece, uint32_t) {
-          const uint64_t first = uint64_t{piece} * PIECE;
-          multiply(values, first, std::min(length_, first + PIECE));
-        },
-        MULTIPLY_UNITS * pieceLength, progress);
-    {
-      WorkProgress::Part part(progress, transformUnits());
-      plan_.inverse(values, &part);
+      WorkProgress::Part part(progress, 2 * transformUnits() + MULTIPLY_UNITS * length_);
+      convolve(values, &part);
     }
     // The places in each lap of the cells apart, so that no two tasks of a section share a cell.
     const uint64_t size = sum_.size;

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/parallel_sections.h"
-
 uint32_t PrimeField::power(uint32_t base, uint64_t exponent) const {
   uint64_t result = 1;
   uint64_t square = base % prime_;
@@ -124,16 +122,32 @@ const uint32_t* TransformPlan::rowRoots(bool inverse) const {
   return t + 4 * columns + (inverse ? 5 : 4) * rows;
 }
 
-uint64_t TransformPlan::checkpoints() const {
-  if (rowLog_ == 0) return 1;
+platform::Sections TransformPlan::columnSections() const {
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t rows = uint64_t{1} << rowLog_;
   const uint32_t width = groupWidthOf(rowLog_);
-  platform::Sections columnSections(static_cast<uint32_t>(columns / width),
-                                    rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
-  platform::Sections rowSections(static_cast<uint32_t>(rows),
-                                 columns * static_cast<uint64_t>(columnLog_ + 2), machine_);
-  return columnSections.count() + rowSections.count();
+  return platform::Sections(static_cast<uint32_t>(columns / width),
+                            rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
+}
+
+// A convolved row goes through two transforms and the product, which costs about as much as four
+// of its stages.
+platform::Sections TransformPlan::rowSections(bool convolved) const {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  const uint64_t transform = static_cast<uint64_t>(columnLog_ + 2);
+  return platform::Sections(static_cast<uint32_t>(rows),
+                            columns * (convolved ? 2 * transform + 4 : transform), machine_);
+}
+
+uint64_t TransformPlan::checkpoints() const {
+  if (rowLog_ == 0) return 1;
+  return columnSections().count() + rowSections(false).count();
+}
+
+uint64_t TransformPlan::convolveCheckpoints() const {
+  if (rowLog_ == 0) return 1;
+  return 2 * columnSections().count() + rowSections(true).count();
 }
 
 void TransformPlan::transformColumns(uint32_t* values, bool inverse, uint32_t group,
@@ -172,62 +186,72 @@ void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r) con
   }
 }
 
-void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint,
-                                uint64_t& done) {
+void TransformPlan::convolveRow(uint32_t* values, const Product& product, uint32_t r) const {
   const uint64_t columns = uint64_t{1} << columnLog_;
-  const uint64_t rows = uint64_t{1} << rowLog_;
-  const uint64_t total = checkpoints();
-  const uint32_t width = groupWidthOf(rowLog_);
-  platform::Sections sections(static_cast<uint32_t>(columns / width),
-                              rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
-  sections.run(
+  const uint64_t first = uint64_t{r} * columns;
+  transformRow(values, false, r);
+  kernels_->multiplyPointwise(values + first, product.kernel + first,
+                              static_cast<uint32_t>(columns), product.scale, product.scaleCompanion,
+                              words_);
+  transformRow(values, true, r);
+}
+
+void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint,
+                                uint64_t& done, uint64_t total) {
+  columnSections().run(
       machine_,
       [&](uint32_t group, uint32_t thread) { transformColumns(values, inverse, group, thread); },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
 }
 
-void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint,
-                             uint64_t& done) {
-  const uint64_t columns = uint64_t{1} << columnLog_;
-  const uint64_t rows = uint64_t{1} << rowLog_;
-  const uint64_t total = checkpoints();
-  platform::Sections sections(static_cast<uint32_t>(rows),
-                              columns * static_cast<uint64_t>(columnLog_ + 2), machine_);
-  sections.run(
+void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done,
+                             uint64_t total) {
+  rowSections(false).run(
       machine_, [&](uint32_t r, uint32_t) { transformRow(values, inverse, r); },
+      [&] { reachCheckpoint(checkpoint, ++done, total); });
+}
+
+void TransformPlan::passConvolvedRows(uint32_t* values, const Product& product,
+                                      Checkpoint* checkpoint, uint64_t& done, uint64_t total) {
+  rowSections(true).run(
+      machine_, [&](uint32_t r, uint32_t) { convolveRow(values, product, r); },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
 }
 
 void TransformPlan::forward(uint32_t* values, Checkpoint* checkpoint) {
   uint64_t done = 0;
-  if (rowLog_ > 0) passColumns(values, false, checkpoint, done);
-  passRows(values, false, checkpoint, done);
+  const uint64_t total = checkpoints();
+  if (rowLog_ > 0) passColumns(values, false, checkpoint, done, total);
+  passRows(values, false, checkpoint, done, total);
 }
 
 void TransformPlan::inverse(uint32_t* values, Checkpoint* checkpoint) {
   uint64_t done = 0;
-  passRows(values, true, checkpoint, done);
-  if (rowLog_ > 0) passColumns(values, true, checkpoint, done);
+  const uint64_t total = checkpoints();
+  passRows(values, true, checkpoint, done, total);
+  if (rowLog_ > 0) passColumns(values, true, checkpoint, done, total);
 }
 
-void TransformPlan::forwardAlone(uint32_t* values, uint32_t thread) {
+void TransformPlan::convolve(uint32_t* values, const uint32_t* kernel, uint32_t scale,
+                             uint32_t scaleCompanion, Checkpoint* checkpoint) {
+  uint64_t done = 0;
+  const uint64_t total = convolveCheckpoints();
+  const Product product{kernel, scale, scaleCompanion};
+  if (rowLog_ > 0) passColumns(values, false, checkpoint, done, total);
+  passConvolvedRows(values, product, checkpoint, done, total);
+  if (rowLog_ > 0) passColumns(values, true, checkpoint, done, total);
+}
+
+void TransformPlan::convolveAlone(uint32_t* values, const uint32_t* kernel, uint32_t scale,
+                                  uint32_t scaleCompanion, uint32_t thread) {
   const uint32_t rows = uint32_t{1} << rowLog_;
-  if (rowLog_ > 0) {
-    const uint32_t groups = (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
-    for (uint32_t group = 0; group < groups; ++group) {
-      transformColumns(values, false, group, thread);
-    }
+  const uint32_t groups = rowLog_ == 0 ? 0 : (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
+  const Product product{kernel, scale, scaleCompanion};
+  for (uint32_t group = 0; group < groups; ++group) {
+    transformColumns(values, false, group, thread);
   }
-  for (uint32_t r = 0; r < rows; ++r) transformRow(values, false, r);
-}
-
-void TransformPlan::inverseAlone(uint32_t* values, uint32_t thread) {
-  const uint32_t rows = uint32_t{1} << rowLog_;
-  for (uint32_t r = 0; r < rows; ++r) transformRow(values, true, r);
-  if (rowLog_ > 0) {
-    const uint32_t groups = (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
-    for (uint32_t group = 0; group < groups; ++group) {
-      transformColumns(values, true, group, thread);
-    }
+  for (uint32_t r = 0; r < rows; ++r) convolveRow(values, product, r);
+  for (uint32_t group = 0; group < groups; ++group) {
+    transformColumns(values, true, group, thread);
   }
 }

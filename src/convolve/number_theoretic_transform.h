@@ -14,6 +14,7 @@
 #include "convolve/checkpoint.h"
 #include "convolve/transform_kernels.h"
 #include "platform/machine.h"
+#include "platform/parallel_sections.h"
 #include "platform/scratch_block.h"
 
 class PrimeField {
@@ -116,10 +117,19 @@ class TransformPlan {
   void forward(uint32_t* values, Checkpoint* checkpoint = nullptr);
   void inverse(uint32_t* values, Checkpoint* checkpoint = nullptr);
 
+  // A cyclic convolution with a transform made by forward: forward, the product of each place
+  // with kernel's times scale / 2^64 (multiplyPointwise, scale with its companion), and inverse,
+  // the same residues as the three one after another. Each row goes through its forward
+  // transform, the product and its inverse at once, while it is in the cache, so that the rows
+  // take one pass over the memory and one share of the threads' work where the three took three.
+  void convolve(uint32_t* values, const uint32_t* kernel, uint32_t scale, uint32_t scaleCompanion,
+                Checkpoint* checkpoint = nullptr);
   // The same on the calling thread alone, with the column block of thread (below the machine's
-  // threads), so that each of the machine's threads can transform values of its own at once.
-  void forwardAlone(uint32_t* values, uint32_t thread);
-  void inverseAlone(uint32_t* values, uint32_t thread);
+  // threads), so that each of the machine's threads can convolve values of its own at once.
+  void convolveAlone(uint32_t* values, const uint32_t* kernel, uint32_t scale,
+                     uint32_t scaleCompanion, uint32_t thread);
+  // The checkpoints that convolve reaches.
+  uint64_t convolveCheckpoints() const;
 
   const TransformKernels& kernels() const { return *kernels_; }
 
@@ -127,11 +137,25 @@ class TransformPlan {
   void fillStageTwiddles(int log, bool inverse, uint32_t* roots, uint32_t* companions) const;
   StageTwiddles twiddles(int which) const;
   const uint32_t* rowRoots(bool inverse) const;
-  void passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
-  void passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
+  // Each pass reaches the checkpoint after each of its sections, with done counted up of total.
+  void passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done,
+                   uint64_t total);
+  void passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done,
+                uint64_t total);
   // One task of each pass: a group of columns through the thread's block, and one row.
   void transformColumns(uint32_t* values, bool inverse, uint32_t group, uint32_t thread);
   void transformRow(uint32_t* values, bool inverse, uint32_t row) const;
+  // The product's factors, for the row pass of a convolution.
+  struct Product {
+    const uint32_t* kernel;
+    uint32_t scale;
+    uint32_t scaleCompanion;
+  };
+  void convolveRow(uint32_t* values, const Product& product, uint32_t row) const;
+  void passConvolvedRows(uint32_t* values, const Product& product, Checkpoint* checkpoint,
+                         uint64_t& done, uint64_t total);
+  platform::Sections columnSections() const;
+  platform::Sections rowSections(bool convolved) const;
 
   int rowLog_;     // log of the number of rows (0 for one row)
   int columnLog_;  // log of the values in a row

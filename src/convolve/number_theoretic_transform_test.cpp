@@ -94,6 +94,18 @@ TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSumEveryWay) {
                                          scale * field->words().inverse, field->words());
         plan.inverse(fb.data());
         for (size_t k = 0; k < n; ++k) ASSERT_EQ(fb[k], expected[k]) << "k " << k;
+        // The same in one call, shared out and on one thread with the last thread's scratch.
+        const uint32_t companion = scale * field->words().inverse;
+        for (bool alone : {false, true}) {
+          std::vector<uint32_t> c = b;
+          if (alone) {
+            plan.convolveAlone(c.data(), fa.data(), scale, companion,
+                               dispatched.machine.threads() - 1);
+          } else {
+            plan.convolve(c.data(), fa.data(), scale, companion);
+          }
+          for (size_t k = 0; k < n; ++k) ASSERT_EQ(c[k], expected[k]) << "k " << k << " " << alone;
+        }
       }
     }
   }
@@ -146,15 +158,21 @@ TEST(NumberTheoreticTransformTest, ReachesTheCheckpointsItAnnounces) {
       TransformPlan plan(log, FIRST_TRANSFORM_FIELD, dispatched.machine);
       ASSERT_TRUE(plan.obtained());
       std::vector<uint32_t> values(size_t{1} << log, 7);
-      for (bool inverse : {false, true}) {
+      const std::vector<uint32_t> kernel(values.size(), 5);
+      enum Way { FORWARD, INVERSE, CONVOLVE };
+      for (Way way : {FORWARD, INVERSE, CONVOLVE}) {
         Reports reports;
-        reports.expectedTotal = plan.checkpoints();
-        if (inverse) {
+        const uint64_t announced =
+            way == CONVOLVE ? plan.convolveCheckpoints() : plan.checkpoints();
+        reports.expectedTotal = announced;
+        if (way == INVERSE) {
           plan.inverse(values.data(), &reports);
-        } else {
+        } else if (way == FORWARD) {
           plan.forward(values.data(), &reports);
+        } else {
+          plan.convolve(values.data(), kernel.data(), 1, 1, &reports);
         }
-        EXPECT_EQ(reports.count, plan.checkpoints()) << "log " << log << ", " << d.what;
+        EXPECT_EQ(reports.count, announced) << "log " << log << ", " << d.what << ", way " << way;
       }
       if (log == 21) {
         EXPECT_GT(plan.checkpoints(), 2u) << d.what;  // long work comes in sections
