@@ -35,14 +35,24 @@ uint64_t tableEntries(int rowLog, int columnLog) {
   return 4 * (uint64_t{1} << columnLog) + 6 * (uint64_t{1} << rowLog);
 }
 
-int rowLogOf(int log) { return log < TransformPlan::FOUR_STEP_LOG ? 0 : log / 2; }
+// Rows as long as fit in half of a core's first-level cache (2^12 values), with one row stage more
+// than column stages where that allows: the columns then come 64 at a time in a block of the same
+// size as 32 would take with twice the rows, so that each of a group's rows, a page of its own
+// where rows are 4 KiB and longer, gives the group twice the bytes for each time it is fetched.
+// Longer transforms have the smaller half of log in the columns.
+constexpr int LONGEST_ROW_LOG = 12;
+
+int rowLogOf(int log) {
+  if (log < TransformPlan::FOUR_STEP_LOG) return 0;
+  return log - (log / 2 - 1) <= LONGEST_ROW_LOG ? log / 2 - 1 : log / 2;
+}
 
 // The columns a task takes at once: as many as keep its block within 256 KiB (a core's share of
-// the second-level cache), from COLUMN_WIDTH to 32. Wider blocks read more of each row's cache
+// the second-level cache), from COLUMN_WIDTH to 64. Wider blocks read more of each row's cache
 // lines together, which the strided gathering needs.
 uint32_t groupWidthOf(int rowLog) {
   uint32_t width = (uint32_t{1} << 16) >> rowLog;
-  return width < COLUMN_WIDTH ? COLUMN_WIDTH : width > 32 ? 32 : width;
+  return width < COLUMN_WIDTH ? COLUMN_WIDTH : width > 64 ? 64 : width;
 }
 
 }  // namespace

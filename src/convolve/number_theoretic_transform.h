@@ -87,13 +87,13 @@ inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27
 // shared out over its threads.
 //
 // Up to 2^(FOUR_STEP_LOG - 1) values are transformed as one row. Longer ones are taken as a matrix
-// of 2^rowLog rows of 2^columnLog values, rowLog the smaller half of log (Bailey's four steps):
-// first a transform down each column, a block of up to 32 columns at a time, copied out into a
-// contiguous block so that its rows do not fall on the same cache sets; then each row is multiplied
-// by the powers w^(k c) of the transform's root w (k the column transform's frequency at that row,
-// c the place in the row) and transformed along. The inverse undoes the steps in the reverse
-// order. Each pass over the matrix goes through the memory once, and every column block and row
-// is a task for the threads.
+// of 2^rowLog rows of 2^columnLog values (Bailey's four steps), rowLog one less than the smaller
+// half of log up to 2^22 values and the smaller half beyond: first a transform down each column, a
+// block of up to 64 columns at a time, copied out into a contiguous block so that its rows do not
+// fall on the same cache sets; then each row is multiplied by the powers w^(k c) of the transform's
+// root w (k the column transform's frequency at that row, c the place in the row) and transformed
+// along. The inverse undoes the steps in the reverse order. Each pass over the matrix goes through
+// the memory once, and every column block and row is a task for the threads.
 //
 // forward takes natural order and leaves the transform in an order of the plan's own, which
 // inverse takes back to natural order, times 2^log (it does not divide by the length). Pointwise

@@ -112,10 +112,11 @@ TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSumEveryWay) {
 }
 
 // The inverse undoes the forward transform, times the length, on lengths up to the longest the
-// mix uses, every way.
+// mix uses, every way: one row, and matrices whose rows are the longest that take a row stage
+// more than the columns (2^22) and the shortest that take the smaller half of the stages (2^23).
 TEST(NumberTheoreticTransformTest, InverseUndoesForwardEveryWay) {
   std::mt19937 random(23);
-  for (int log : {3, 9, 17, 20, 22}) {
+  for (int log : {3, 9, 17, 20, 22, 23}) {
     for (const PrimeField* field : FIELDS) {
       uint64_t p = field->prime();
       size_t n = size_t{1} << log;
