@@ -270,7 +270,9 @@ TEST_P(TransformKernelsTest, MultiplyByPowersTakesEachPlaceTimesItsPowerOfTheRoo
     const uint32_t roots[] = {field->toMontgomery(1), field->rootOfUnity(10, false),
                               field->rootOfUnity(3, true), static_cast<uint32_t>(random() % p)};
     for (uint32_t root : roots) {
-      for (uint32_t count : {8u, 16u, 24u, 40u, 1024u}) {
+      // Shorter than the vector kernel's round of 64 places, one round, a round and a piece,
+      // nearly two rounds, and a row's length.
+      for (uint32_t count : {8u, 16u, 24u, 40u, 56u, 64u, 72u, 120u, 1024u}) {
         SCOPED_TRACE(testing::Message() << "p " << p << ", root " << root << ", count " << count);
         const std::vector<uint32_t> values = randomResidues(random, count + 8, p);
         std::vector<uint32_t> expected = values;
