@@ -454,17 +454,7 @@ class Convolution {
         for (uint64_t first = 0; first < blocks; first += workers_) {
           const uint32_t count = static_cast<uint32_t>(std::min(workers_, blocks - first));
           auto task = [&](uint32_t i, uint32_t thread) {
-            uint32_t* values = work_.data() + uint64_t{i} * length_;
-            int32_t* window =
-                foldsWindows_ ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{i} * length_
-                              : nullptr;
-            const BlockLayout::Block block = layout.block(lap, first + i);
-            if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
-            for (int j = 0; j < digits; ++j) {
-              gather(values, window, block.windowStart, 0, length_, j);
-              convolveAlone(values, thread);
-              addPlaces(values, block, block.first, block.end, j, baseOf(group));
-            }
+            addBlockAlone(layout.block(lap, first + i), i, thread, baseOf(group));
           };
           if (machine_.shares(count, count * blockWork)) {
             machine_.workers->run(count, task);
@@ -480,6 +470,21 @@ class Convolution {
         if (foldsWindows_) foldWindowShared(block, progress);
         for (int j = 0; j < digits; ++j) addBlockShared(layout, block, j, baseOf(group), progress);
       }
+    }
+  }
+
+  // Every digit of one block on the calling thread, with the values and window of slot.
+  void addBlockAlone(const BlockLayout::Block& block, uint32_t slot, uint32_t thread,
+                     uint32_t base) {
+    uint32_t* values = work_.data() + uint64_t{slot} * length_;
+    int32_t* window = foldsWindows_
+                          ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{slot} * length_
+                          : nullptr;
+    if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
+    for (int j = 0; j < split_.count; ++j) {
+      gather(values, window, block.windowStart, 0, length_, j);
+      convolveAlone(values, thread);
+      addPlaces(values, block, block.first, block.end, j, base);
     }
   }
 
