@@ -55,6 +55,23 @@ uint32_t groupWidthOf(int rowLog) {
   return width < COLUMN_WIDTH ? COLUMN_WIDTH : width > 64 ? 64 : width;
 }
 
+// rows rows of width values from rows sourceStride apart to rows targetStride apart. The widest
+// groups' copies have their length known here, so that they are a few vector moves each and not a
+// call of the library's copy for each row.
+void copyRows(uint32_t* target, uint64_t targetStride, const uint32_t* source,
+              uint64_t sourceStride, uint64_t rows, uint32_t width) {
+  constexpr uint32_t WIDEST = 64;
+  if (width == WIDEST) {
+    for (uint64_t r = 0; r < rows; ++r) {
+      std::memcpy(target + r * targetStride, source + r * sourceStride, WIDEST * sizeof(uint32_t));
+    }
+    return;
+  }
+  for (uint64_t r = 0; r < rows; ++r) {
+    std::memcpy(target + r * targetStride, source + r * sourceStride, width * sizeof(uint32_t));
+  }
+}
+
 }  // namespace
 
 TransformPlan::TransformPlan(int log, const PrimeField& field, const platform::Machine& machine)
@@ -169,15 +186,11 @@ void TransformPlan::transformColumns(uint32_t* values, bool inverse, uint32_t gr
   const uint32_t width = groupWidthOf(rowLog_);
   uint32_t* block = columnBlocks_.data() + (uint64_t{thread} * width << rowLog_);
   uint32_t* first = values + uint64_t{group} * width;
-  for (uint64_t r = 0; r < rows; ++r) {
-    std::memcpy(block + r * width, first + r * columns, width * sizeof(uint32_t));
-  }
+  copyRows(block, width, first, columns, rows, width);
   for (uint32_t c = 0; c < width; c += COLUMN_WIDTH) {
     transform(block + c, width, rowLog_, stages, words_);
   }
-  for (uint64_t r = 0; r < rows; ++r) {
-    std::memcpy(first + r * columns, block + r * width, width * sizeof(uint32_t));
-  }
+  copyRows(first, columns, block, width, rows, width);
 }
 
 void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r) const {
