@@ -17,7 +17,10 @@ thread_local bool onWorker = false;
 // How long a worker that finished its part of a section, or the caller waiting for the last
 // tasks of one, keeps looking for the next before it blocks: the sections of one computation
 // come a few microseconds apart, and a worker woken from its block takes tens of them to run
-// again on a busy system (hundreds for the last of many), which short sections wait for.
+// again on a busy system (hundreds for the last of many), which short sections wait for. It
+// looks without yielding the processor: on a busy system a thread that yields gives it to
+// another program for that program's whole turn, and comes to the next section later than one
+// woken from its block would.
 constexpr auto SPIN_TIME = std::chrono::microseconds(50);
 
 // Made with the workers, so that the header needs no thread library: the browser build's C++
@@ -133,7 +136,8 @@ void WorkerPool::finish() {
   takeTasks(section, shared.generation.load(std::memory_order_relaxed), 0);
   auto done = [&] { return shared.tasksDone.load(std::memory_order_acquire) == section.count; };
   const auto start = std::chrono::steady_clock::now();
-  while (!done() && !spunOut(start)) yieldThread();
+  while (!done() && !spunOut(start)) {
+  }
   if (!done()) {
     std::unique_lock<std::mutex> lock(shared.mutex);
     shared.finished.wait(lock, done);
@@ -152,7 +156,8 @@ void WorkerPool::workerLoop(uint32_t thread) {
   };
   for (;;) {
     const auto start = std::chrono::steady_clock::now();
-    while (!called() && !spunOut(start)) yieldThread();
+    while (!called() && !spunOut(start)) {
+    }
     Section section;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
