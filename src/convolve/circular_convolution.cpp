@@ -409,10 +409,10 @@ class Convolution {
   // convolution: the first product divides by 2^32, the second by 2^32 and the length and puts the
   // 2^64 back.
   void convolve(uint32_t* values, Checkpoint* checkpoint) {
-    plan_.convolve(values, kernel_.data(), scale_, scale_ * FIELD.words().inverse, checkpoint);
+    plan_.convolve(values, kernel_.data(), scale_, checkpoint);
   }
   void convolveAlone(uint32_t* values, uint32_t thread) {
-    plan_.convolveAlone(values, kernel_.data(), scale_, scale_ * FIELD.words().inverse, thread);
+    plan_.convolveAlone(values, kernel_.data(), scale_, thread);
   }
 
   // y's places first..end of block (digit j's share) into the cells, from the transform's places

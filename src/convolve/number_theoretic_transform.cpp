@@ -79,6 +79,7 @@ TransformPlan::TransformPlan(int log, const PrimeField& field, const platform::M
       columnLog_(log - rowLogOf(log)),
       field_(field),
       words_(field.words()),
+      one_(field.toMontgomery(1)),
       machine_(machine),
       kernels_(&transformKernels(machine.vectors, columnLog_)),
       tables_(tableEntries(rowLog_, columnLog_)),
@@ -193,18 +194,28 @@ void TransformPlan::transformColumns(uint32_t* values, bool inverse, uint32_t gr
   copyRows(first, columns, block, width, rows, width);
 }
 
-void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r) const {
+void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r, uint32_t scale) const {
   const uint64_t columns = uint64_t{1} << columnLog_;
   const StageTwiddles stages = twiddles(inverse ? ROWS_INVERSE : ROWS_FORWARD);
   const TransformKernels& k = *kernels_;
-  const bool twiddled = rowLog_ > 0;
   uint32_t* row = values + uint64_t{r} * columns;
   uint32_t count = static_cast<uint32_t>(columns);
   if (inverse) {
     k.rowInverse(row, columnLog_, stages, words_);
-    if (twiddled) k.multiplyByPowers(row, count, rowRoots(true)[r], words_);
+    // A row of a matrix takes its twiddle factors and the scale in one product; one row alone
+    // takes the scale as the powers of 1, or place by place where it is shorter than the powers'
+    // eight.
+    if (rowLog_ > 0) {
+      k.multiplyByPowers(row, count, rowRoots(true)[r], scale, words_);
+    } else if (scale != one_ && count >= 8) {
+      k.multiplyByPowers(row, count, one_, scale, words_);
+    } else if (scale != one_) {
+      for (uint32_t c = 0; c < count; ++c) {
+        row[c] = montgomeryProduct(row[c], scale, scale * words_.inverse, words_.prime);
+      }
+    }
   } else {
-    if (twiddled) k.multiplyByPowers(row, count, rowRoots(false)[r], words_);
+    if (rowLog_ > 0) k.multiplyByPowers(row, count, rowRoots(false)[r], one_, words_);
     k.rowForward(row, columnLog_, stages, words_);
   }
 }
@@ -212,11 +223,10 @@ void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r) con
 void TransformPlan::convolveRow(uint32_t* values, const Product& product, uint32_t r) const {
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t first = uint64_t{r} * columns;
-  transformRow(values, false, r);
+  transformRow(values, false, r, one_);
   kernels_->multiplyPointwise(values + first, product.kernel + first,
-                              static_cast<uint32_t>(columns), product.scale, product.scaleCompanion,
-                              words_);
-  transformRow(values, true, r);
+                              static_cast<uint32_t>(columns), words_);
+  transformRow(values, true, r, product.scale);
 }
 
 void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint,
@@ -230,7 +240,7 @@ void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* chec
 void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done,
                              uint64_t total) {
   rowSections(false).run(
-      machine_, [&](uint32_t r, uint32_t) { transformRow(values, inverse, r); },
+      machine_, [&](uint32_t r, uint32_t) { transformRow(values, inverse, r, one_); },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
 }
 
@@ -256,20 +266,20 @@ void TransformPlan::inverse(uint32_t* values, Checkpoint* checkpoint) {
 }
 
 void TransformPlan::convolve(uint32_t* values, const uint32_t* kernel, uint32_t scale,
-                             uint32_t scaleCompanion, Checkpoint* checkpoint) {
+                             Checkpoint* checkpoint) {
   uint64_t done = 0;
   const uint64_t total = convolveCheckpoints();
-  const Product product{kernel, scale, scaleCompanion};
+  const Product product{kernel, scale};
   if (rowLog_ > 0) passColumns(values, false, checkpoint, done, total);
   passConvolvedRows(values, product, checkpoint, done, total);
   if (rowLog_ > 0) passColumns(values, true, checkpoint, done, total);
 }
 
 void TransformPlan::convolveAlone(uint32_t* values, const uint32_t* kernel, uint32_t scale,
-                                  uint32_t scaleCompanion, uint32_t thread) {
+                                  uint32_t thread) {
   const uint32_t rows = uint32_t{1} << rowLog_;
   const uint32_t groups = rowLog_ == 0 ? 0 : (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
-  const Product product{kernel, scale, scaleCompanion};
+  const Product product{kernel, scale};
   for (uint32_t group = 0; group < groups; ++group) {
     transformColumns(values, false, group, thread);
   }

@@ -118,16 +118,16 @@ class TransformPlan {
   void inverse(uint32_t* values, Checkpoint* checkpoint = nullptr);
 
   // A cyclic convolution with a transform made by forward: forward, the product of each place
-  // with kernel's times scale / 2^64 (multiplyPointwise, scale with its companion), and inverse,
-  // the same residues as the three one after another. Each row goes through its forward
-  // transform, the product and its inverse at once, while it is in the cache, so that the rows
-  // take one pass over the memory and one share of the threads' work where the three took three.
-  void convolve(uint32_t* values, const uint32_t* kernel, uint32_t scale, uint32_t scaleCompanion,
+  // with kernel's times scale / 2^64 (scale in Montgomery form), and inverse, the same residues
+  // as the three one after another. Each row goes through its forward transform, the product and
+  // its inverse at once, while it is in the cache, so that the rows take one pass over the memory
+  // and one share of the threads' work where the three took three; the scale comes with the
+  // inverse's twiddle factors, so that each place takes one product more, not two.
+  void convolve(uint32_t* values, const uint32_t* kernel, uint32_t scale,
                 Checkpoint* checkpoint = nullptr);
   // The same on the calling thread alone, with the column block of thread (below the machine's
   // threads), so that each of the machine's threads can convolve values of its own at once.
-  void convolveAlone(uint32_t* values, const uint32_t* kernel, uint32_t scale,
-                     uint32_t scaleCompanion, uint32_t thread);
+  void convolveAlone(uint32_t* values, const uint32_t* kernel, uint32_t scale, uint32_t thread);
   // The checkpoints that convolve reaches.
   uint64_t convolveCheckpoints() const;
 
@@ -144,12 +144,12 @@ class TransformPlan {
                 uint64_t total);
   // One task of each pass: a group of columns through the thread's block, and one row.
   void transformColumns(uint32_t* values, bool inverse, uint32_t group, uint32_t thread);
-  void transformRow(uint32_t* values, bool inverse, uint32_t row) const;
+  // scale (Montgomery form) multiplies the inverse's values: the field's 1 for the transform alone.
+  void transformRow(uint32_t* values, bool inverse, uint32_t row, uint32_t scale) const;
   // The product's factors, for the row pass of a convolution.
   struct Product {
     const uint32_t* kernel;
     uint32_t scale;
-    uint32_t scaleCompanion;
   };
   void convolveRow(uint32_t* values, const Product& product, uint32_t row) const;
   void passConvolvedRows(uint32_t* values, const Product& product, Checkpoint* checkpoint,
@@ -161,6 +161,7 @@ class TransformPlan {
   int columnLog_;  // log of the values in a row
   const PrimeField& field_;
   FieldWords words_;
+  uint32_t one_;  // the field's 1 in Montgomery form
   platform::Machine machine_;
   const TransformKernels* kernels_;
   // Stage twiddles and companions: the rows' forward and inverse, the columns' forward and

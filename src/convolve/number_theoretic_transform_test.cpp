@@ -90,19 +90,19 @@ TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSumEveryWay) {
         plan.forward(fb.data());
         uint32_t inverseLength = field->power(static_cast<uint32_t>(n % p), p - 2);
         uint32_t scale = field->toMontgomery(field->toMontgomery(inverseLength));
-        plan.kernels().multiplyPointwise(fb.data(), fa.data(), static_cast<uint32_t>(n), scale,
-                                         scale * field->words().inverse, field->words());
+        plan.kernels().multiplyPointwise(fb.data(), fa.data(), static_cast<uint32_t>(n),
+                                         field->words());
+        plan.kernels().multiplyPointwise(fb.data(), std::vector<uint32_t>(n, scale).data(),
+                                         static_cast<uint32_t>(n), field->words());
         plan.inverse(fb.data());
         for (size_t k = 0; k < n; ++k) ASSERT_EQ(fb[k], expected[k]) << "k " << k;
         // The same in one call, shared out and on one thread with the last thread's scratch.
-        const uint32_t companion = scale * field->words().inverse;
         for (bool alone : {false, true}) {
           std::vector<uint32_t> c = b;
           if (alone) {
-            plan.convolveAlone(c.data(), fa.data(), scale, companion,
-                               dispatched.machine.threads() - 1);
+            plan.convolveAlone(c.data(), fa.data(), scale, dispatched.machine.threads() - 1);
           } else {
-            plan.convolve(c.data(), fa.data(), scale, companion);
+            plan.convolve(c.data(), fa.data(), scale);
           }
           for (size_t k = 0; k < n; ++k) ASSERT_EQ(c[k], expected[k]) << "k " << k << " " << alone;
         }
@@ -171,7 +171,7 @@ TEST(NumberTheoreticTransformTest, ReachesTheCheckpointsItAnnounces) {
         } else if (way == FORWARD) {
           plan.forward(values.data(), &reports);
         } else {
-          plan.convolve(values.data(), kernel.data(), 1, 1, &reports);
+          plan.convolve(values.data(), kernel.data(), 1, &reports);
         }
         EXPECT_EQ(reports.count, announced) << "log " << log << ", " << d.what << ", way " << way;
       }

@@ -320,18 +320,19 @@ LOOPMIX_AVX2 void columnsInverse(uint32_t* block, uint32_t rowStride, int log,
 constexpr int POWER_CHAINS = 8;
 
 LOOPMIX_AVX2 void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t root,
-                                   FieldWords field) {
+                                   uint32_t firstFactor, FieldWords field) {
   const Field f = splat(field);
   const uint32_t p = field.prime;
   const uint32_t rootCompanion = root * field.inverse;
   uint32_t first[16];
-  first[0] = static_cast<uint32_t>((uint64_t{1} << 32) % p);
+  first[0] = firstFactor;
   for (int i = 1; i < 16; ++i) {
     first[i] = montgomeryProduct(first[i - 1], root, rootCompanion, p);
   }
-  // root^16, root^32 and root^64, each the square of the one before.
-  uint32_t steps[3];
-  steps[0] = montgomeryProduct(first[15], root, rootCompanion, p);
+  // root^16 by squaring root four times, then root^32 and root^64.
+  uint32_t square = root;
+  for (int i = 0; i < 4; ++i) square = montgomeryProduct(square, square, square * field.inverse, p);
+  uint32_t steps[3] = {square, 0, 0};
   for (int i = 1; i < 3; ++i) {
     steps[i] = montgomeryProduct(steps[i - 1], steps[i - 1], steps[i - 1] * field.inverse, p);
   }
@@ -366,20 +367,15 @@ LOOPMIX_AVX2 void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t ro
 }
 
 LOOPMIX_AVX2 void multiplyPointwise(uint32_t* values, const uint32_t* other, uint32_t count,
-                                    uint32_t scale, uint32_t scaleCompanion, FieldWords field) {
+                                    FieldWords field) {
   const Field f = splat(field);
-  const __m256i s = broadcast(scale);
-  const __m256i sCompanion = broadcast(scaleCompanion);
   uint32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     __m256i b = load(other + k);
-    __m256i product = montgomery(load(values + k), b, _mm256_mullo_epi32(b, f.inverse), f);
-    store(values + k, montgomeryBroadcast(product, s, sCompanion, f));
+    store(values + k, montgomery(load(values + k), b, _mm256_mullo_epi32(b, f.inverse), f));
   }
   for (; k < count; ++k) {
-    uint32_t product =
-        montgomeryProduct(values[k], other[k], other[k] * field.inverse, field.prime);
-    values[k] = montgomeryProduct(product, scale, scaleCompanion, field.prime);
+    values[k] = montgomeryProduct(values[k], other[k], other[k] * field.inverse, field.prime);
   }
 }
 
