@@ -148,7 +148,7 @@ TEST_P(TransformKernelsTest, RowInverseUndoesRowForwardTimesTheLength) {
   std::mt19937 random(7);
   for (const PrimeField* field : FIELDS) {
     const uint32_t p = field->prime();
-    for (int log : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+    for (int log : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
       if (log < table_->minimumRowLog) continue;
       SCOPED_TRACE(testing::Message() << "p " << p << ", log " << log);
       const TransformKernels& k = kernelsFor(log);
