@@ -473,20 +473,10 @@ class Convolution {
     }
   }
 
-  // Every digit of one block on the calling thread, with the values and window of slot.
+  // Every digit of one block on the calling thread, with the values and window of slot. Defined
+  // outside the class, so that its code is laid in once for the threads and the caller.
   void addBlockAlone(const BlockLayout::Block& block, uint32_t slot, uint32_t thread,
-                     uint32_t base) {
-    uint32_t* values = work_.data() + uint64_t{slot} * length_;
-    int32_t* window = foldsWindows_
-                          ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{slot} * length_
-                          : nullptr;
-    if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
-    for (int j = 0; j < split_.count; ++j) {
-      gather(values, window, block.windowStart, 0, length_, j);
-      convolveAlone(values, thread);
-      addPlaces(values, block, block.first, block.end, j, base);
-    }
-  }
+                     uint32_t base);
 
   // The block's window folded, shared out over the threads.
   void foldWindowShared(const BlockLayout::Block& block, WorkProgress& progress) {
@@ -561,6 +551,20 @@ class Convolution {
   TransformPlan plan_;
   const uint32_t scale_;  // 2^64 over the length, in Montgomery form
 };
+
+void Convolution::addBlockAlone(const BlockLayout::Block& block, uint32_t slot, uint32_t thread,
+                                uint32_t base) {
+  uint32_t* values = work_.data() + uint64_t{slot} * length_;
+  int32_t* window = foldsWindows_
+                        ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{slot} * length_
+                        : nullptr;
+  if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
+  for (int j = 0; j < split_.count; ++j) {
+    gather(values, window, block.windowStart, 0, length_, j);
+    convolveAlone(values, thread);
+    addPlaces(values, block, block.first, block.end, j, base);
+  }
+}
 
 }  // namespace
 
