@@ -426,13 +426,14 @@ class Convolution {
         });
   }
 
-  // The product of values with the kernel's transform, ready for the inverse to give the plain
+  // The window's transform times the kernel's, and its inverse, which gives the plain
   // convolution: the first product divides by 2^32, the second by 2^32 and the length and puts the
   // 2^64 back.
-  void multiply(uint32_t* values, uint64_t first, uint64_t end) const {
-    plan_.kernels().multiplyPointwise(values + first, kernel_.data() + first,
-                                      static_cast<uint32_t>(end - first), scale_,
-                                      scale_ * FIELD.words().inverse, FIELD.words());
+  void convolve(uint32_t* values, Checkpoint* checkpoint) {
+    plan_.convolve(values, kernel_.data(), scale_, checkpoint);
+  }
+  void convolveAlone(uint32_t* values, uint32_t thread) {
+    plan_.convolveAlone(values, kernel_.data(), scale_, thread);
   }
 
   // y's places first..end of block (digit j's share) into the cells, from the transform's places
@@ -474,19 +475,7 @@ class Convolution {
         for (uint64_t first = 0; first < blocks; first += workers_) {
           const uint32_t count = static_cast<uint32_t>(std::min(workers_, blocks - first));
           auto task = [&](uint32_t i, uint32_t thread) {
-            uint32_t* values = work_.data() + uint64_t{i} * length_;
-            int32_t* window =
-                foldsWindows_ ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{i} * length_
-                              : nullptr;
-            const BlockLayout::Block block = layout.block(lap, first + i);
-            if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
-            for (int j = 0; j < digits; ++j) {
-              gather(values, window, block.windowStart, 0, length_, j);
-              plan_.forwardAlone(values, thread);
-              multiply(values, 0, length_);
-              plan_.inverseAlone(values, thread);
-              addPlaces(values, block, block.first, block.end, j, baseOf(group));
-            }
+            addBlockAlone(layout.block(lap, first + i), i, thread, baseOf(group));
           };
           if (machine_.shares(count, count * blockWork)) {
             machine_.workers->run(count, task);
@@ -504,6 +493,11 @@ class Convolution {
       }
     }
   }
+
+  // Every digit of one block on the calling thread, with the values and window of slot. Defined
+  // outside the class, so that its code is laid in once for the threads and the caller.
+  void addBlockAlone(const BlockLayout::Block& block, uint32_t slot, uint32_t thread,
+                     uint32_t base);
 
   // The block's window folded, shared out over the threads.
   void foldWindowShared(const BlockLayout::Block& block, WorkProgress& progress) {
@@ -536,19 +530,8 @@ class Convolution {
         },
         GATHER_UNITS * pieceLength, progress);
     {
-      WorkProgress::Part part(progress, transformUnits());
-      plan_.forward(values, &part);
-    }
-    runCounted(
-        pieces, machine_,
-        [&](uint32_t piece, uint32_t) {
-          const uint64_t first = uint64_t{piece} * PIECE;
-          multiply(values, first, std::min(length_, first + PIECE));
-        },
-        MULTIPLY_UNITS * pieceLength, progress);
-    {
-      WorkProgress::Part part(progress, transformUnits());
-      plan_.inverse(values, &part);
+      WorkProgress::Part part(progress, 2 * transformUnits() + MULTIPLY_UNITS * length_);
+      convolve(values, &part);
     }
     // The places in each lap of the cells apart, so that no two tasks of a section share a cell.
     const uint64_t size = sum_.size;
@@ -589,6 +572,20 @@ class Convolution {
   TransformPlan plan_;
   const uint32_t scale_;  // 2^64 over the length, in Montgomery form
 };
+
+void Convolution::addBlockAlone(const BlockLayout::Block& block, uint32_t slot, uint32_t thread,
+                                uint32_t base) {
+  uint32_t* values = work_.data() + uint64_t{slot} * length_;
+  int32_t* window = foldsWindows_
+                        ? reinterpret_cast<int32_t*>(windows_.data()) + uint64_t{slot} * length_
+                        : nullptr;
+  if (foldsWindows_) foldWindow(window, block.windowStart, 0, length_);
+  for (int j = 0; j < split_.count; ++j) {
+    gather(values, window, block.windowStart, 0, length_, j);
+    convolveAlone(values, thread);
+    addPlaces(values, block, block.first, block.end, j, base);
+  }
+}
 
 }  // namespace
 

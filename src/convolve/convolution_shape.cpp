@@ -180,11 +180,11 @@ void forEachShape(const KernelExtent& kernel, uint32_t sampleCount, uint32_t siz
         apart ? std::min(threads, blocks)
               : std::clamp<uint64_t>(length / SHARED_VALUES_PER_THREAD, 1, threads);
     // Each section that wakes the threads costs them a while together: apart, a section takes a
-    // block a thread; a shared block takes about seven a digit (its window, two transforms of two
-    // passes, the product, its places).
+    // block a thread; a shared block takes about five a digit (its window, the column pass of
+    // each transform, the rows' pass of both with the product between them, its places).
     uint64_t sections = groups;  // the kernels' transforms
     if (threads > 1) {
-      sections += apart ? groups * ((blocks - 1) / inFlight + 1) : groups * blocks * digits * 7;
+      sections += apart ? groups * ((blocks - 1) / inFlight + 1) : groups * blocks * digits * 5;
     }
     consider(shape, shape.cost / parallel + sections * SECTION_COST);
   };

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/parallel_sections.h"
-
 uint32_t PrimeField::power(uint32_t base, uint64_t exponent) const {
   uint64_t result = 1;
   uint64_t square = base % prime_;
@@ -37,14 +35,41 @@ uint64_t tableEntries(int rowLog, int columnLog) {
   return 4 * (uint64_t{1} << columnLog) + 6 * (uint64_t{1} << rowLog);
 }
 
-int rowLogOf(int log) { return log < TransformPlan::FOUR_STEP_LOG ? 0 : log / 2; }
+// Rows as long as fit in half of a core's first-level cache (2^12 values), with one row stage more
+// than column stages where that allows: the columns then come 64 at a time in a block of the same
+// size as 32 would take with twice the rows, so that each of a group's rows, a page of its own
+// where rows are 4 KiB and longer, gives the group twice the bytes for each time it is fetched.
+// Longer transforms have the smaller half of log in the columns.
+constexpr int LONGEST_ROW_LOG = 12;
+
+int rowLogOf(int log) {
+  if (log < TransformPlan::FOUR_STEP_LOG) return 0;
+  return log - (log / 2 - 1) <= LONGEST_ROW_LOG ? log / 2 - 1 : log / 2;
+}
 
 // The columns a task takes at once: as many as keep its block within 256 KiB (a core's share of
-// the second-level cache), from COLUMN_WIDTH to 32. Wider blocks read more of each row's cache
+// the second-level cache), from COLUMN_WIDTH to 64. Wider blocks read more of each row's cache
 // lines together, which the strided gathering needs.
 uint32_t groupWidthOf(int rowLog) {
   uint32_t width = (uint32_t{1} << 16) >> rowLog;
-  return width < COLUMN_WIDTH ? COLUMN_WIDTH : width > 32 ? 32 : width;
+  return width < COLUMN_WIDTH ? COLUMN_WIDTH : width > 64 ? 64 : width;
+}
+
+// rows rows of width values from rows sourceStride apart to rows targetStride apart. The widest
+// groups' copies have their length known here, so that they are a few vector moves each and not a
+// call of the library's copy for each row.
+void copyRows(uint32_t* target, uint64_t targetStride, const uint32_t* source,
+              uint64_t sourceStride, uint64_t rows, uint32_t width) {
+  constexpr uint32_t WIDEST = 64;
+  if (width == WIDEST) {
+    for (uint64_t r = 0; r < rows; ++r) {
+      std::memcpy(target + r * targetStride, source + r * sourceStride, WIDEST * sizeof(uint32_t));
+    }
+    return;
+  }
+  for (uint64_t r = 0; r < rows; ++r) {
+    std::memcpy(target + r * targetStride, source + r * sourceStride, width * sizeof(uint32_t));
+  }
 }
 
 }  // namespace
@@ -54,6 +79,7 @@ TransformPlan::TransformPlan(int log, const PrimeField& field, const platform::M
       columnLog_(log - rowLogOf(log)),
       field_(field),
       words_(field.words()),
+      one_(field.toMontgomery(1)),
       machine_(machine),
       kernels_(&transformKernels(machine.vectors, columnLog_)),
       tables_(tableEntries(rowLog_, columnLog_)),
@@ -124,16 +150,32 @@ const uint32_t* TransformPlan::rowRoots(bool inverse) const {
   return t + 4 * columns + (inverse ? 5 : 4) * rows;
 }
 
-uint64_t TransformPlan::checkpoints() const {
-  if (rowLog_ == 0) return 1;
+platform::Sections TransformPlan::columnSections() const {
   const uint64_t columns = uint64_t{1} << columnLog_;
   const uint64_t rows = uint64_t{1} << rowLog_;
   const uint32_t width = groupWidthOf(rowLog_);
-  platform::Sections columnSections(static_cast<uint32_t>(columns / width),
-                                    rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
-  platform::Sections rowSections(static_cast<uint32_t>(rows),
-                                 columns * static_cast<uint64_t>(columnLog_ + 2), machine_);
-  return columnSections.count() + rowSections.count();
+  return platform::Sections(static_cast<uint32_t>(columns / width),
+                            rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
+}
+
+// A convolved row goes through two transforms and the product, which costs about as much as four
+// of its stages.
+platform::Sections TransformPlan::rowSections(bool convolved) const {
+  const uint64_t columns = uint64_t{1} << columnLog_;
+  const uint64_t rows = uint64_t{1} << rowLog_;
+  const uint64_t transform = static_cast<uint64_t>(columnLog_ + 2);
+  return platform::Sections(static_cast<uint32_t>(rows),
+                            columns * (convolved ? 2 * transform + 4 : transform), machine_);
+}
+
+uint64_t TransformPlan::checkpoints() const {
+  if (rowLog_ == 0) return 1;
+  return columnSections().count() + rowSections(false).count();
+}
+
+uint64_t TransformPlan::convolveCheckpoints() const {
+  if (rowLog_ == 0) return 1;
+  return 2 * columnSections().count() + rowSections(true).count();
 }
 
 void TransformPlan::transformColumns(uint32_t* values, bool inverse, uint32_t group,
@@ -145,89 +187,104 @@ void TransformPlan::transformColumns(uint32_t* values, bool inverse, uint32_t gr
   const uint32_t width = groupWidthOf(rowLog_);
   uint32_t* block = columnBlocks_.data() + (uint64_t{thread} * width << rowLog_);
   uint32_t* first = values + uint64_t{group} * width;
-  for (uint64_t r = 0; r < rows; ++r) {
-    std::memcpy(block + r * width, first + r * columns, width * sizeof(uint32_t));
-  }
+  copyRows(block, width, first, columns, rows, width);
   for (uint32_t c = 0; c < width; c += COLUMN_WIDTH) {
     transform(block + c, width, rowLog_, stages, words_);
   }
-  for (uint64_t r = 0; r < rows; ++r) {
-    std::memcpy(first + r * columns, block + r * width, width * sizeof(uint32_t));
-  }
+  copyRows(first, columns, block, width, rows, width);
 }
 
-void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r) const {
+void TransformPlan::transformRow(uint32_t* values, bool inverse, uint32_t r, uint32_t scale) const {
   const uint64_t columns = uint64_t{1} << columnLog_;
   const StageTwiddles stages = twiddles(inverse ? ROWS_INVERSE : ROWS_FORWARD);
   const TransformKernels& k = *kernels_;
-  const bool twiddled = rowLog_ > 0;
   uint32_t* row = values + uint64_t{r} * columns;
   uint32_t count = static_cast<uint32_t>(columns);
   if (inverse) {
     k.rowInverse(row, columnLog_, stages, words_);
-    if (twiddled) k.multiplyByPowers(row, count, rowRoots(true)[r], words_);
+    // A row of a matrix takes its twiddle factors and the scale in one product; one row alone
+    // takes the scale as the powers of 1, or place by place where it is shorter than the powers'
+    // eight.
+    if (rowLog_ > 0) {
+      k.multiplyByPowers(row, count, rowRoots(true)[r], scale, words_);
+    } else if (scale != one_ && count >= 8) {
+      k.multiplyByPowers(row, count, one_, scale, words_);
+    } else if (scale != one_) {
+      for (uint32_t c = 0; c < count; ++c) {
+        row[c] = montgomeryProduct(row[c], scale, scale * words_.inverse, words_.prime);
+      }
+    }
   } else {
-    if (twiddled) k.multiplyByPowers(row, count, rowRoots(false)[r], words_);
+    if (rowLog_ > 0) k.multiplyByPowers(row, count, rowRoots(false)[r], one_, words_);
     k.rowForward(row, columnLog_, stages, words_);
   }
 }
 
-void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint,
-                                uint64_t& done) {
+void TransformPlan::convolveRow(uint32_t* values, const Product& product, uint32_t r) const {
   const uint64_t columns = uint64_t{1} << columnLog_;
-  const uint64_t rows = uint64_t{1} << rowLog_;
-  const uint64_t total = checkpoints();
-  const uint32_t width = groupWidthOf(rowLog_);
-  platform::Sections sections(static_cast<uint32_t>(columns / width),
-                              rows * width * static_cast<uint64_t>(rowLog_ + 2), machine_);
-  sections.run(
+  const uint64_t first = uint64_t{r} * columns;
+  transformRow(values, false, r, one_);
+  kernels_->multiplyPointwise(values + first, product.kernel + first,
+                              static_cast<uint32_t>(columns), words_);
+  transformRow(values, true, r, product.scale);
+}
+
+void TransformPlan::passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint,
+                                uint64_t& done, uint64_t total) {
+  columnSections().run(
       machine_,
       [&](uint32_t group, uint32_t thread) { transformColumns(values, inverse, group, thread); },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
 }
 
-void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint,
-                             uint64_t& done) {
-  const uint64_t columns = uint64_t{1} << columnLog_;
-  const uint64_t rows = uint64_t{1} << rowLog_;
-  const uint64_t total = checkpoints();
-  platform::Sections sections(static_cast<uint32_t>(rows),
-                              columns * static_cast<uint64_t>(columnLog_ + 2), machine_);
-  sections.run(
-      machine_, [&](uint32_t r, uint32_t) { transformRow(values, inverse, r); },
+void TransformPlan::passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done,
+                             uint64_t total) {
+  rowSections(false).run(
+      machine_, [&](uint32_t r, uint32_t) { transformRow(values, inverse, r, one_); },
+      [&] { reachCheckpoint(checkpoint, ++done, total); });
+}
+
+void TransformPlan::passConvolvedRows(uint32_t* values, const Product& product,
+                                      Checkpoint* checkpoint, uint64_t& done, uint64_t total) {
+  rowSections(true).run(
+      machine_, [&](uint32_t r, uint32_t) { convolveRow(values, product, r); },
       [&] { reachCheckpoint(checkpoint, ++done, total); });
 }
 
 void TransformPlan::forward(uint32_t* values, Checkpoint* checkpoint) {
   uint64_t done = 0;
-  if (rowLog_ > 0) passColumns(values, false, checkpoint, done);
-  passRows(values, false, checkpoint, done);
+  const uint64_t total = checkpoints();
+  if (rowLog_ > 0) passColumns(values, false, checkpoint, done, total);
+  passRows(values, false, checkpoint, done, total);
 }
 
 void TransformPlan::inverse(uint32_t* values, Checkpoint* checkpoint) {
   uint64_t done = 0;
-  passRows(values, true, checkpoint, done);
-  if (rowLog_ > 0) passColumns(values, true, checkpoint, done);
+  const uint64_t total = checkpoints();
+  passRows(values, true, checkpoint, done, total);
+  if (rowLog_ > 0) passColumns(values, true, checkpoint, done, total);
 }
 
-void TransformPlan::forwardAlone(uint32_t* values, uint32_t thread) {
+void TransformPlan::convolve(uint32_t* values, const uint32_t* kernel, uint32_t scale,
+                             Checkpoint* checkpoint) {
+  uint64_t done = 0;
+  const uint64_t total = convolveCheckpoints();
+  const Product product{kernel, scale};
+  if (rowLog_ > 0) passColumns(values, false, checkpoint, done, total);
+  passConvolvedRows(values, product, checkpoint, done, total);
+  if (rowLog_ > 0) passColumns(values, true, checkpoint, done, total);
+}
+
+void TransformPlan::convolveAlone(uint32_t* values, const uint32_t* kernel, uint32_t scale,
+                                  uint32_t thread) {
   const uint32_t rows = uint32_t{1} << rowLog_;
-  if (rowLog_ > 0) {
-    const uint32_t groups = (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
-    for (uint32_t group = 0; group < groups; ++group) {
-      transformColumns(values, false, group, thread);
-    }
+  const uint32_t groups = rowLog_ == 0 ? 0 : (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
+  const Product product{kernel, scale};
+  for (uint32_t group = 0; group < groups; ++group) {
+    transformColumns(values, false, group, thread);
   }
-  for (uint32_t r = 0; r < rows; ++r) transformRow(values, false, r);
-}
-
-void TransformPlan::inverseAlone(uint32_t* values, uint32_t thread) {
-  const uint32_t rows = uint32_t{1} << rowLog_;
-  for (uint32_t r = 0; r < rows; ++r) transformRow(values, true, r);
-  if (rowLog_ > 0) {
-    const uint32_t groups = (uint32_t{1} << columnLog_) / groupWidthOf(rowLog_);
-    for (uint32_t group = 0; group < groups; ++group) {
-      transformColumns(values, true, group, thread);
-    }
+  for (uint32_t r = 0; r < rows; ++r) convolveRow(values, product, r);
+  for (uint32_t group = 0; group < groups; ++group) {
+    transformColumns(values, true, group, thread);
   }
 }

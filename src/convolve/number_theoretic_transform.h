@@ -14,6 +14,7 @@
 #include "convolve/checkpoint.h"
 #include "convolve/transform_kernels.h"
 #include "platform/machine.h"
+#include "platform/parallel_sections.h"
 #include "platform/scratch_block.h"
 
 class PrimeField {
@@ -86,13 +87,13 @@ inline constexpr PrimeField SECOND_TRANSFORM_FIELD(1811939329u, 13u, 26);  // 27
 // shared out over its threads.
 //
 // Up to 2^(FOUR_STEP_LOG - 1) values are transformed as one row. Longer ones are taken as a matrix
-// of 2^rowLog rows of 2^columnLog values, rowLog the smaller half of log (Bailey's four steps):
-// first a transform down each column, a block of up to 32 columns at a time, copied out into a
-// contiguous block so that its rows do not fall on the same cache sets; then each row is multiplied
-// by the powers w^(k c) of the transform's root w (k the column transform's frequency at that row,
-// c the place in the row) and transformed along. The inverse undoes the steps in the reverse
-// order. Each pass over the matrix goes through the memory once, and every column block and row
-// is a task for the threads.
+// of 2^rowLog rows of 2^columnLog values (Bailey's four steps), rowLog one less than the smaller
+// half of log up to 2^22 values and the smaller half beyond: first a transform down each column, a
+// block of up to 64 columns at a time, copied out into a contiguous block so that its rows do not
+// fall on the same cache sets; then each row is multiplied by the powers w^(k c) of the transform's
+// root w (k the column transform's frequency at that row, c the place in the row) and transformed
+// along. The inverse undoes the steps in the reverse order. Each pass over the matrix goes through
+// the memory once, and every column block and row is a task for the threads.
 //
 // forward takes natural order and leaves the transform in an order of the plan's own, which
 // inverse takes back to natural order, times 2^log (it does not divide by the length). Pointwise
@@ -116,10 +117,19 @@ class TransformPlan {
   void forward(uint32_t* values, Checkpoint* checkpoint = nullptr);
   void inverse(uint32_t* values, Checkpoint* checkpoint = nullptr);
 
+  // A cyclic convolution with a transform made by forward: forward, the product of each place
+  // with kernel's times scale / 2^64 (scale in Montgomery form), and inverse, the same residues
+  // as the three one after another. Each row goes through its forward transform, the product and
+  // its inverse at once, while it is in the cache, so that the rows take one pass over the memory
+  // and one share of the threads' work where the three took three; the scale comes with the
+  // inverse's twiddle factors, so that each place takes one product more, not two.
+  void convolve(uint32_t* values, const uint32_t* kernel, uint32_t scale,
+                Checkpoint* checkpoint = nullptr);
   // The same on the calling thread alone, with the column block of thread (below the machine's
-  // threads), so that each of the machine's threads can transform values of its own at once.
-  void forwardAlone(uint32_t* values, uint32_t thread);
-  void inverseAlone(uint32_t* values, uint32_t thread);
+  // threads), so that each of the machine's threads can convolve values of its own at once.
+  void convolveAlone(uint32_t* values, const uint32_t* kernel, uint32_t scale, uint32_t thread);
+  // The checkpoints that convolve reaches.
+  uint64_t convolveCheckpoints() const;
 
   const TransformKernels& kernels() const { return *kernels_; }
 
@@ -127,16 +137,31 @@ class TransformPlan {
   void fillStageTwiddles(int log, bool inverse, uint32_t* roots, uint32_t* companions) const;
   StageTwiddles twiddles(int which) const;
   const uint32_t* rowRoots(bool inverse) const;
-  void passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
-  void passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done);
+  // Each pass reaches the checkpoint after each of its sections, with done counted up of total.
+  void passColumns(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done,
+                   uint64_t total);
+  void passRows(uint32_t* values, bool inverse, Checkpoint* checkpoint, uint64_t& done,
+                uint64_t total);
   // One task of each pass: a group of columns through the thread's block, and one row.
   void transformColumns(uint32_t* values, bool inverse, uint32_t group, uint32_t thread);
-  void transformRow(uint32_t* values, bool inverse, uint32_t row) const;
+  // scale (Montgomery form) multiplies the inverse's values: the field's 1 for the transform alone.
+  void transformRow(uint32_t* values, bool inverse, uint32_t row, uint32_t scale) const;
+  // The product's factors, for the row pass of a convolution.
+  struct Product {
+    const uint32_t* kernel;
+    uint32_t scale;
+  };
+  void convolveRow(uint32_t* values, const Product& product, uint32_t row) const;
+  void passConvolvedRows(uint32_t* values, const Product& product, Checkpoint* checkpoint,
+                         uint64_t& done, uint64_t total);
+  platform::Sections columnSections() const;
+  platform::Sections rowSections(bool convolved) const;
 
   int rowLog_;     // log of the number of rows (0 for one row)
   int columnLog_;  // log of the values in a row
   const PrimeField& field_;
   FieldWords words_;
+  uint32_t one_;  // the field's 1 in Montgomery form
   platform::Machine machine_;
   const TransformKernels* kernels_;
   // Stage twiddles and companions: the rows' forward and inverse, the columns' forward and

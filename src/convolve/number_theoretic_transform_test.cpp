@@ -90,20 +90,33 @@ TEST(NumberTheoreticTransformTest, ConvolvesLikeTheSchoolbookSumEveryWay) {
         plan.forward(fb.data());
         uint32_t inverseLength = field->power(static_cast<uint32_t>(n % p), p - 2);
         uint32_t scale = field->toMontgomery(field->toMontgomery(inverseLength));
-        plan.kernels().multiplyPointwise(fb.data(), fa.data(), static_cast<uint32_t>(n), scale,
-                                         scale * field->words().inverse, field->words());
+        plan.kernels().multiplyPointwise(fb.data(), fa.data(), static_cast<uint32_t>(n),
+                                         field->words());
+        plan.kernels().multiplyPointwise(fb.data(), std::vector<uint32_t>(n, scale).data(),
+                                         static_cast<uint32_t>(n), field->words());
         plan.inverse(fb.data());
         for (size_t k = 0; k < n; ++k) ASSERT_EQ(fb[k], expected[k]) << "k " << k;
+        // The same in one call, shared out and on one thread with the last thread's scratch.
+        for (bool alone : {false, true}) {
+          std::vector<uint32_t> c = b;
+          if (alone) {
+            plan.convolveAlone(c.data(), fa.data(), scale, dispatched.machine.threads() - 1);
+          } else {
+            plan.convolve(c.data(), fa.data(), scale);
+          }
+          for (size_t k = 0; k < n; ++k) ASSERT_EQ(c[k], expected[k]) << "k " << k << " " << alone;
+        }
       }
     }
   }
 }
 
 // The inverse undoes the forward transform, times the length, on lengths up to the longest the
-// mix uses, every way.
+// mix uses, every way: one row, and matrices whose rows are the longest that take a row stage
+// more than the columns (2^22) and the shortest that take the smaller half of the stages (2^23).
 TEST(NumberTheoreticTransformTest, InverseUndoesForwardEveryWay) {
   std::mt19937 random(23);
-  for (int log : {3, 9, 17, 20, 22}) {
+  for (int log : {3, 9, 17, 20, 22, 23}) {
     for (const PrimeField* field : FIELDS) {
       uint64_t p = field->prime();
       size_t n = size_t{1} << log;
@@ -146,15 +159,21 @@ TEST(NumberTheoreticTransformTest, ReachesTheCheckpointsItAnnounces) {
       TransformPlan plan(log, FIRST_TRANSFORM_FIELD, dispatched.machine);
       ASSERT_TRUE(plan.obtained());
       std::vector<uint32_t> values(size_t{1} << log, 7);
-      for (bool inverse : {false, true}) {
+      const std::vector<uint32_t> kernel(values.size(), 5);
+      enum Way { FORWARD, INVERSE, CONVOLVE };
+      for (Way way : {FORWARD, INVERSE, CONVOLVE}) {
         Reports reports;
-        reports.expectedTotal = plan.checkpoints();
-        if (inverse) {
+        const uint64_t announced =
+            way == CONVOLVE ? plan.convolveCheckpoints() : plan.checkpoints();
+        reports.expectedTotal = announced;
+        if (way == INVERSE) {
           plan.inverse(values.data(), &reports);
-        } else {
+        } else if (way == FORWARD) {
           plan.forward(values.data(), &reports);
+        } else {
+          plan.convolve(values.data(), kernel.data(), 1, &reports);
         }
-        EXPECT_EQ(reports.count, plan.checkpoints()) << "log " << log << ", " << d.what;
+        EXPECT_EQ(reports.count, announced) << "log " << log << ", " << d.what << ", way " << way;
       }
       if (log == 21) {
         EXPECT_GT(plan.checkpoints(), 2u) << d.what;  // long work comes in sections

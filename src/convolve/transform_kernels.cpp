@@ -102,13 +102,15 @@ void columnsInverse(uint32_t* block, uint32_t rowStride, int log, StageTwiddles 
 
 // Eight chains of powers, each stepped by root^8: the steps of one chain wait on each other, those
 // of eight do not. count is a multiple of 8.
-void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t root, FieldWords field) {
+void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t root, uint32_t first,
+                      FieldWords field) {
   const uint32_t p = field.prime;
   const uint32_t rootCompanion = root * field.inverse;
   uint32_t powers[8];
-  powers[0] = static_cast<uint32_t>((uint64_t{1} << 32) % p);  // 1 in Montgomery form
+  powers[0] = first;
   for (int i = 1; i < 8; ++i) powers[i] = montgomeryProduct(powers[i - 1], root, rootCompanion, p);
-  const uint32_t step = montgomeryProduct(powers[7], root, rootCompanion, p);  // root^8
+  uint32_t step = root;  // squared three times: root^8
+  for (int i = 0; i < 3; ++i) step = montgomeryProduct(step, step, step * field.inverse, p);
   const uint32_t stepCompanion = step * field.inverse;
   for (uint32_t c = 0; c < count; c += 8) {
     for (int i = 0; i < 8; ++i) {
@@ -118,12 +120,10 @@ void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t root, FieldWord
   }
 }
 
-void multiplyPointwise(uint32_t* values, const uint32_t* other, uint32_t count, uint32_t scale,
-                       uint32_t scaleCompanion, FieldWords field) {
+void multiplyPointwise(uint32_t* values, const uint32_t* other, uint32_t count, FieldWords field) {
   const uint32_t p = field.prime;
   for (uint32_t k = 0; k < count; ++k) {
-    uint32_t product = montgomeryProduct(values[k], other[k], other[k] * field.inverse, p);
-    values[k] = montgomeryProduct(product, scale, scaleCompanion, p);
+    values[k] = montgomeryProduct(values[k], other[k], other[k] * field.inverse, p);
   }
 }
 

@@ -47,11 +47,13 @@ struct TransformKernels {
                          FieldWords field);
   void (*columnsInverse)(uint32_t* block, uint32_t rowStride, int log, StageTwiddles twiddles,
                          FieldWords field);
-  // values[c] times root^c for c below count, a multiple of 8 (root in Montgomery form).
-  void (*multiplyByPowers)(uint32_t* values, uint32_t count, uint32_t root, FieldWords field);
-  // values[k] times other[k] times scale / 2^64 (scale with its companion), for k below count.
-  void (*multiplyPointwise)(uint32_t* values, const uint32_t* other, uint32_t count, uint32_t scale,
-                            uint32_t scaleCompanion, FieldWords field);
+  // values[c] times first times root^c / 2^32 for c below count, a multiple of 8 (root and first
+  // in Montgomery form: first is 2^32 modulo p for the powers alone).
+  void (*multiplyByPowers)(uint32_t* values, uint32_t count, uint32_t root, uint32_t first,
+                           FieldWords field);
+  // values[k] times other[k] / 2^32, for k below count.
+  void (*multiplyPointwise)(uint32_t* values, const uint32_t* other, uint32_t count,
+                            FieldWords field);
 };
 
 const TransformKernels& portableTransformKernels();

@@ -314,52 +314,68 @@ LOOPMIX_AVX2 void columnsInverse(uint32_t* block, uint32_t rowStride, int log,
   }
 }
 
-// Two chains of powers, eight and eight places apart, each stepped by root^16: the steps of one
-// chain wait on each other, those of two do not.
+// Eight chains of powers, each of eight places, stepped by root^64: the steps of one chain wait
+// on each other (a product takes some twenty cycles to come), those of eight do not, so that
+// the products go at the rate the multipliers take them.
+constexpr int POWER_CHAINS = 8;
+
 LOOPMIX_AVX2 void multiplyByPowers(uint32_t* values, uint32_t count, uint32_t root,
-                                   FieldWords field) {
+                                   uint32_t firstFactor, FieldWords field) {
   const Field f = splat(field);
   const uint32_t p = field.prime;
   const uint32_t rootCompanion = root * field.inverse;
   uint32_t first[16];
-  first[0] = static_cast<uint32_t>((uint64_t{1} << 32) % p);
+  first[0] = firstFactor;
   for (int i = 1; i < 16; ++i) {
     first[i] = montgomeryProduct(first[i - 1], root, rootCompanion, p);
   }
-  uint32_t step = montgomeryProduct(first[15], root, rootCompanion, p);  // root^16
-  const __m256i stepRoot = broadcast(step);
-  const __m256i stepCompanion = broadcast(step * field.inverse);
-  __m256i low = load(first);
-  __m256i high = load(first + 8);
-  uint32_t c = 0;
-  for (; c + 16 <= count; c += 16) {
-    __m256i lowCompanion = _mm256_mullo_epi32(low, f.inverse);
-    __m256i highCompanion = _mm256_mullo_epi32(high, f.inverse);
-    store(values + c, montgomery(load(values + c), low, lowCompanion, f));
-    store(values + c + 8, montgomery(load(values + c + 8), high, highCompanion, f));
-    low = montgomeryBroadcast(low, stepRoot, stepCompanion, f);
-    high = montgomeryBroadcast(high, stepRoot, stepCompanion, f);
+  // root^16 by squaring root four times, then root^32 and root^64.
+  uint32_t square = root;
+  for (int i = 0; i < 4; ++i) square = montgomeryProduct(square, square, square * field.inverse, p);
+  uint32_t steps[3] = {square, 0, 0};
+  for (int i = 1; i < 3; ++i) {
+    steps[i] = montgomeryProduct(steps[i - 1], steps[i - 1], steps[i - 1] * field.inverse, p);
   }
-  if (c < count) {
-    store(values + c, montgomery(load(values + c), low, _mm256_mullo_epi32(low, f.inverse), f));
+  __m256i chains[POWER_CHAINS];
+  chains[0] = load(first);
+  chains[1] = load(first + 8);
+  for (int i = 0; i < 2; ++i) {
+    // Chains 2 and 3 from 0 and 1 by root^16, then 4 to 7 from 0 to 3 by root^32.
+    const int from = 2 << i;
+    const __m256i step = broadcast(steps[i]);
+    const __m256i stepCompanion = broadcast(steps[i] * field.inverse);
+    for (int j = 0; j < from; ++j) {
+      chains[from + j] = montgomeryBroadcast(chains[j], step, stepCompanion, f);
+    }
+  }
+  const __m256i stepRoot = broadcast(steps[2]);
+  const __m256i stepCompanion = broadcast(steps[2] * field.inverse);
+  uint32_t c = 0;
+  for (; c + 8 * POWER_CHAINS <= count; c += 8 * POWER_CHAINS) {
+    for (int i = 0; i < POWER_CHAINS; ++i) {
+      uint32_t* at = values + c + 8 * i;
+      const __m256i companion = _mm256_mullo_epi32(chains[i], f.inverse);
+      store(at, montgomery(load(at), chains[i], companion, f));
+      chains[i] = montgomeryBroadcast(chains[i], stepRoot, stepCompanion, f);
+    }
+  }
+  // The chains hold the powers from c on, eight places each.
+  for (int i = 0; c < count; c += 8, ++i) {
+    const __m256i companion = _mm256_mullo_epi32(chains[i], f.inverse);
+    store(values + c, montgomery(load(values + c), chains[i], companion, f));
   }
 }
 
 LOOPMIX_AVX2 void multiplyPointwise(uint32_t* values, const uint32_t* other, uint32_t count,
-                                    uint32_t scale, uint32_t scaleCompanion, FieldWords field) {
+                                    FieldWords field) {
   const Field f = splat(field);
-  const __m256i s = broadcast(scale);
-  const __m256i sCompanion = broadcast(scaleCompanion);
   uint32_t k = 0;
   for (; k + 8 <= count; k += 8) {
     __m256i b = load(other + k);
-    __m256i product = montgomery(load(values + k), b, _mm256_mullo_epi32(b, f.inverse), f);
-    store(values + k, montgomeryBroadcast(product, s, sCompanion, f));
+    store(values + k, montgomery(load(values + k), b, _mm256_mullo_epi32(b, f.inverse), f));
   }
   for (; k < count; ++k) {
-    uint32_t product =
-        montgomeryProduct(values[k], other[k], other[k] * field.inverse, field.prime);
-    values[k] = montgomeryProduct(product, scale, scaleCompanion, field.prime);
+    values[k] = montgomeryProduct(values[k], other[k], other[k] * field.inverse, field.prime);
   }
 }
 

@@ -148,7 +148,7 @@ TEST_P(TransformKernelsTest, RowInverseUndoesRowForwardTimesTheLength) {
   std::mt19937 random(7);
   for (const PrimeField* field : FIELDS) {
     const uint32_t p = field->prime();
-    for (int log : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
+    for (int log : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
       if (log < table_->minimumRowLog) continue;
       SCOPED_TRACE(testing::Message() << "p " << p << ", log " << log);
       const TransformKernels& k = kernelsFor(log);
@@ -235,7 +235,7 @@ TEST_P(TransformKernelsTest, ColumnsTransformEachColumnOfTheBlock) {
 }
 
 // Counts around the vectors' eight lanes.
-TEST_P(TransformKernelsTest, MultiplyPointwiseIsTwoMontgomeryProductsAPlace) {
+TEST_P(TransformKernelsTest, MultiplyPointwiseIsAMontgomeryProductAPlace) {
   std::mt19937 random(17);
   const TransformKernels& k = kernels();
   for (const PrimeField* field : FIELDS) {
@@ -244,44 +244,49 @@ TEST_P(TransformKernelsTest, MultiplyPointwiseIsTwoMontgomeryProductsAPlace) {
     for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 43u, 1000u}) {
       SCOPED_TRACE(testing::Message() << "p " << p << ", count " << count);
       const std::vector<uint32_t> values = randomResidues(random, count + 1, p);
-      const std::vector<uint32_t> other = randomResidues(random, count + 1, p);
-      const uint32_t scale = static_cast<uint32_t>(random() % p);
-      const uint32_t scaleCompanion = scale * words.inverse;
+      std::vector<uint32_t> other = randomResidues(random, count + 1, p);
+      if (count > 0) other[count - 1] = p - 1;  // the largest residue
       std::vector<uint32_t> expected = values;
       for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t product =
-            montgomeryProduct(values[i], other[i], other[i] * words.inverse, p);
-        expected[i] = montgomeryProduct(product, scale, scaleCompanion, p);
+        expected[i] = montgomeryProduct(values[i], other[i], other[i] * words.inverse, p);
       }
       std::vector<uint32_t> got = values;
-      k.multiplyPointwise(got.data(), other.data(), count, scale, scaleCompanion, words);
+      k.multiplyPointwise(got.data(), other.data(), count, words);
       ASSERT_EQ(got, expected);  // the place past count too
     }
   }
 }
 
-// values[c] times root^c: the powers stepped one Montgomery product at a time from 1.
+// values[c] times first times root^c: the factors stepped one Montgomery product at a time from
+// first, which is the field's 1 for the powers alone.
 TEST_P(TransformKernelsTest, MultiplyByPowersTakesEachPlaceTimesItsPowerOfTheRoot) {
   std::mt19937 random(19);
   const TransformKernels& k = kernels();
   for (const PrimeField* field : FIELDS) {
     const uint32_t p = field->prime();
     const FieldWords words = field->words();
-    const uint32_t roots[] = {field->toMontgomery(1), field->rootOfUnity(10, false),
-                              field->rootOfUnity(3, true), static_cast<uint32_t>(random() % p)};
+    const uint32_t one = field->toMontgomery(1);
+    const uint32_t roots[] = {one, field->rootOfUnity(10, false), field->rootOfUnity(3, true),
+                              static_cast<uint32_t>(random() % p)};
+    const uint32_t firsts[] = {one, p - 1, static_cast<uint32_t>(random() % p)};
     for (uint32_t root : roots) {
-      for (uint32_t count : {8u, 16u, 24u, 40u, 1024u}) {
-        SCOPED_TRACE(testing::Message() << "p " << p << ", root " << root << ", count " << count);
-        const std::vector<uint32_t> values = randomResidues(random, count + 8, p);
-        std::vector<uint32_t> expected = values;
-        uint32_t power = static_cast<uint32_t>((uint64_t{1} << 32) % p);  // 1, Montgomery form
-        for (uint32_t c = 0; c < count; ++c) {
-          expected[c] = montgomeryProduct(values[c], power, power * words.inverse, p);
-          power = montgomeryProduct(power, root, root * words.inverse, p);
+      for (uint32_t first : firsts) {
+        // Shorter than the vector kernel's round of 64 places, one round, a round and a piece,
+        // nearly two rounds, and a row's length.
+        for (uint32_t count : {8u, 16u, 24u, 40u, 56u, 64u, 72u, 120u, 1024u}) {
+          SCOPED_TRACE(testing::Message() << "p " << p << ", root " << root << ", first " << first
+                                          << ", count " << count);
+          const std::vector<uint32_t> values = randomResidues(random, count + 8, p);
+          std::vector<uint32_t> expected = values;
+          uint32_t factor = first;
+          for (uint32_t c = 0; c < count; ++c) {
+            expected[c] = montgomeryProduct(values[c], factor, factor * words.inverse, p);
+            factor = montgomeryProduct(factor, root, root * words.inverse, p);
+          }
+          std::vector<uint32_t> got = values;
+          k.multiplyByPowers(got.data(), count, root, first, words);
+          ASSERT_EQ(got, expected);  // the places past count too
         }
-        std::vector<uint32_t> got = values;
-        k.multiplyByPowers(got.data(), count, root, words);
-        ASSERT_EQ(got, expected);  // the places past count too
       }
     }
   }

@@ -6,10 +6,11 @@
 // thread is alone at work again. The program's checkpoints (which may end it) and its failures
 // happen only there, on the calling thread: a task must not end the program, print, or allocate
 // through operator new. The workers are started at the first section that has work for them and
-// wait, blocked, between sections; they never take a signal, so the program's signal handling
-// stays on its main thread. A pool of one thread starts none and runs every task in the caller.
-// A pool is not carried across fork(). The browser build has no threads: its pool
-// (worker_pool_wasi.cpp) is one of the calling thread alone, whatever it is asked for.
+// between sections look for the next one for a twentieth of a millisecond, then wait blocked; they
+// never take a signal, so the program's signal handling stays on its main thread. A pool of one
+// thread starts none and runs every task in the caller. A pool is not carried across fork(). The
+// browser build has no threads: its pool (worker_pool_wasi.cpp) is one of the calling thread alone,
+// whatever it is asked for.
 #ifndef LOOPMIX_PLATFORM_WORKER_POOL_H_
 #define LOOPMIX_PLATFORM_WORKER_POOL_H_
 
@@ -69,7 +70,8 @@ class WorkerPool {
   bool begin(const Section& section);
   // Takes tasks until none is left, then waits for the workers to finish theirs.
   void finish();
-  void takeTasks(const Section& section, uint32_t thread);
+  // Claims and runs tasks of the section numbered generation until none is left of it.
+  void takeTasks(const Section& section, uint32_t generation, uint32_t thread);
   void workerLoop(uint32_t thread);
 
   // The system's side (worker_pool_posix.cpp): starts up to wanted workers, numbered from 1, that

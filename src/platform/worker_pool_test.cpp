@@ -30,6 +30,31 @@ TEST(WorkerPoolTest, RunsEveryTaskOnceInEverySection) {
   }
 }
 
+// Short sections one after another, of other task counts in turn, as the transforms' passes
+// come: the workers that are still looking for the next section or that come to one late, when
+// the caller has gone on, run no task twice, leave none out and take none for the wrong section.
+TEST(WorkerPoolTest, ShortSectionsOneAfterAnotherRunEachOfTheirTasksOnce) {
+  WorkerPool pool(8);
+  std::vector<std::atomic<uint32_t>> runs(2 * 3);
+  std::atomic<bool> threadInRange{true};
+  constexpr uint32_t SECTIONS = 2000;
+  for (uint32_t s = 0; s < SECTIONS; ++s) {
+    // Sections of 2 and 3 tasks in turn, each counting into places of its own.
+    const uint32_t kind = s % 2;
+    pool.run(2 + kind, [&, kind](uint32_t i, uint32_t thread) {
+      runs[kind * 3 + i].fetch_add(1);
+      if (thread >= pool.threads()) threadInRange = false;
+    });
+  }
+  EXPECT_TRUE(threadInRange.load());
+  for (uint32_t kind = 0; kind < 2; ++kind) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      const uint32_t expected = i < 2 + kind ? SECTIONS / 2 : 0;
+      EXPECT_EQ(runs[kind * 3 + i].load(), expected) << "kind " << kind << ", task " << i;
+    }
+  }
+}
+
 // A pool of one thread runs every task on the calling thread, in order.
 TEST(WorkerPoolTest, OneThreadIsTheCallerAlone) {
   WorkerPool pool(1);
