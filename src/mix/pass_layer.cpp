@@ -72,6 +72,13 @@ void PassLayer::layRandom(bool add) {
   }
 }
 
+namespace {
+
+// Words of the generator drawn at once for a run of passes.
+constexpr uint32_t RUN_WORDS = 256;
+
+}  // namespace
+
 bool PassLayer::layRandomRun(uint32_t count, bool add, bool alternate) {
   uint32_t done = 0;
   // The first pass of the mix decides how they are all laid in.
@@ -80,27 +87,34 @@ bool PassLayer::layRandomRun(uint32_t count, bool add, bool alternate) {
     add = add != alternate;
     done = 1;
   }
-  if (tally_) {
-    WordTally& tally = *tally_;
-    for (; done < count; ++done) {
-      lastWord_ = r250NextWord();
-      if (add) {
-        tally.add(lastWord_);
-      } else {
-        tally.subtract(lastWord_);
+  // The generator's words a run of them at a time.
+  uint16_t words[RUN_WORDS];
+  while (done < count && (tally_ || netted_)) {
+    const uint32_t n = std::min(RUN_WORDS, count - done);
+    r250NextWords(words, n);
+    if (tally_) {
+      WordTally& tally = *tally_;
+      for (uint32_t i = 0; i < n; ++i) {
+        if (add) {
+          tally.add(words[i]);
+        } else {
+          tally.subtract(words[i]);
+        }
+        add = add != alternate;
       }
-      add = add != alternate;
-      ++recorded_;
-    }
-  } else if (netted_) {
-    int64_t* sums = netted_->data();
-    for (; done < count; ++done) {
-      const uint32_t start = buffer_.randomStart();  // below size
-      sums[start] += add ? 1 : -1;
+      lastWord_ = words[n - 1];
+    } else {
+      int64_t* sums = netted_->data();
+      uint32_t start = 0;
+      for (uint32_t i = 0; i < n; ++i) {
+        start = buffer_.startOfWord(words[i]);  // below size
+        sums[start] += add ? 1 : -1;
+        add = add != alternate;
+      }
       lastOffset_ = start;
-      add = add != alternate;
-      ++recorded_;
     }
+    done += n;
+    recorded_ += n;
   }
   for (; done < count; ++done) {
     layRandom(add);

@@ -35,4 +35,25 @@ void r250Init() {
   r250InitFromSeed(static_cast<uint16_t>(platform::currentTimeSeconds() & 0xFFFFu));
 }
 
+void r250NextWords(uint16_t* words, uint32_t count) {
+  uint16_t* table = r250Table;
+  int index = r250Index;
+  while (count > 0) {
+    const int end = count < static_cast<uint32_t>(R250_TABLE_SIZE - index)
+                        ? index + static_cast<int>(count)
+                        : R250_TABLE_SIZE;
+    count -= static_cast<uint32_t>(end - index);
+    for (; index < end && index < 147; ++index) {
+      table[index] = static_cast<uint16_t>(table[index] ^ table[index + 103]);
+      *words++ = table[index];
+    }
+    for (; index < end; ++index) {
+      table[index] = static_cast<uint16_t>(table[index] ^ table[index - 147]);
+      *words++ = table[index];
+    }
+    if (index == R250_TABLE_SIZE) index = 0;
+  }
+  r250Index = static_cast<int16_t>(index);
+}
+
 ExtendedReal r250NextFraction() { return wordFraction(r250NextWord()); }

@@ -38,4 +38,9 @@ inline uint16_t r250NextWord() {
 // The next word divided by 65535 in extended precision: 0.0 to 1.0, both included.
 ExtendedReal r250NextFraction();
 
+// The next count words into words, as count calls of r250NextWord give them, a round of the
+// table at a time: a word below 147 takes its partner 103 places on, not yet stepped in this
+// round, and one from 147 on the partner 147 places back, stepped already.
+void r250NextWords(uint16_t* words, uint32_t count);
+
 #endif  // LOOPMIX_MIX_R250_H_

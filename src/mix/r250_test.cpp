@@ -88,6 +88,32 @@ TEST(R250Test, TheIndexWrapsAfterTheLastWord) {
 
 // Word / 65535 in binary is the word's 16 bits repeated for ever (1 / 65535 = 2^-16 + 2^-32 + ...):
 // the fraction is the 64 of them from the word's first one bit, rounded by the next.
+// Words drawn a run at a time are the words drawn one by one, from any place in the table's
+// round, for runs that end inside a round, at its end, or rounds later; the index follows too.
+TEST(R250Test, RunsOfWordsAreTheWordsOneByOne) {
+  for (uint32_t before : {0u, 1u, 102u, 103u, 146u, 147u, 148u, 249u}) {
+    for (uint32_t count : {1u, 2u, 103u, 147u, 250u, 251u, 256u, 1000u}) {
+      r250InitFromSeed(4242);
+      for (uint32_t i = 0; i < before; ++i) r250NextWord();
+      std::vector<uint16_t> single(count);
+      for (uint16_t& word : single) word = r250NextWord();
+      const int16_t singleIndex = r250Index;
+
+      r250InitFromSeed(4242);
+      for (uint32_t i = 0; i < before; ++i) r250NextWord();
+      std::vector<uint16_t> run(count);
+      r250NextWords(run.data(), count);
+      EXPECT_EQ(run, single) << before << " words before, " << count << " in the run";
+      EXPECT_EQ(r250Index, singleIndex) << before << " words before, " << count << " in the run";
+      // And the words after them come as they would.
+      const uint16_t afterRun = r250NextWord();
+      r250InitFromSeed(4242);
+      for (uint32_t i = 0; i < before + count; ++i) r250NextWord();
+      EXPECT_EQ(afterRun, r250NextWord()) << before << " words before, " << count << " in the run";
+    }
+  }
+}
+
 TEST(R250Test, FractionIsTheWordOver65535InExtendedPrecision) {
   const struct {
     uint16_t word;
