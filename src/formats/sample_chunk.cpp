@@ -230,8 +230,9 @@ class ChunkReader {
   // an eighth of the samples' memory, a block a task onto the thread's fold, the folds added up at
   // the end; else the fold's places in pieces of a block, a task reading every lap of its piece.
   // A block that comes short (a file that shrank while it was read) leaves the blocks after it
-  // unknown: the fold is then made again from the first block on, block by block, up to the end
-  // that the file has. False where neither way shares the work out: the blocks go one by one.
+  // unknown: the fold then holds the first block alone again. False then, and where neither way
+  // shares the work out: the blocks go one by one from the first block on, up to the end that the
+  // file has.
   bool readRestFolded() {
     const uint32_t size = foldSize_;
     const uint32_t threads = machine_.threads();
@@ -308,28 +309,16 @@ class ChunkReader {
         }
       });
     }
-    uint64_t consumed = uint64_t{wanted_ - firstFrame} * frameBytes_;
     if (ended.load()) {
-      // Again from the first block, whose samples are still at hand, one block after another.
+      // The first block's samples are still at hand; the stream has not moved past it.
       std::fill(fold_, fold_ + size, 0u);
       addToFold(fold_, size, 0, decoded_.get(), firstFrame);
-      consumed = 0;
-      for (uint64_t first = firstFrame; first < wanted_; first += blockFrames_) {
-        const uint32_t asked =
-            static_cast<uint32_t>(std::min<uint64_t>(blockFrames_, wanted_ - first)) * frameBytes_;
-        const uint32_t got = stream_.readAt(consumed, block_.get(), asked);
-        const uint32_t whole = got / frameBytes_;
-        decodeFrames(format_, block_.get(), whole, decoded_.get(), kernels_);
-        addToFold(fold_, size, first, decoded_.get(), whole);
-        consumed += got;
-        result_.frames += whole;
-        if (got < asked) break;
-      }
-    } else {
-      result_.frames = wanted_;
+      return false;
     }
-    result_.bytesRead += static_cast<uint32_t>(consumed);
-    stream_.skip(static_cast<uint32_t>(consumed));
+    const uint32_t consumed = (wanted_ - firstFrame) * frameBytes_;
+    result_.frames = wanted_;
+    result_.bytesRead += consumed;
+    stream_.skip(consumed);
     return true;
   }
 
