@@ -11,7 +11,7 @@ AdditionDone applyMixPlan(MixPlan& plan, const WaveSample& source, MixBuffer& bu
                       source.sampleCount,
                       reinterpret_cast<uint32_t*>(buffer.cells),
                       buffer.size,
-                      source.foldSize == buffer.size ? source.fold : nullptr};
+                      source.foldOnto(buffer.size)};
   AdditionDone done = addOffsets(sum, planAddition(sum, machine, method), machine, checkpoint);
   uint64_t end = uint64_t{plan.lastOffset() % buffer.size} + source.sampleCount % buffer.size;
   buffer.position = static_cast<uint32_t>(end % buffer.size);

@@ -12,22 +12,22 @@ MixBuffer::MixBuffer(uint32_t cellCount)
 
 MixBuffer::~MixBuffer() { platform::releaseBlock(cells); }
 
-// The cells are added to as unsigned numbers, so that a sum beyond the signed range wraps modulo
-// 2^32 as defined behaviour.
 // A sound held folded onto the loop is laid in lap by lap at once: the same sums, and the pass
 // ends where its last sample would have.
-void MixBuffer::addFoldedPass(const WaveSample& source, uint32_t sign) {
+void MixBuffer::addFoldedPass(const uint32_t* fold, uint32_t sampleCount, uint32_t sign) {
   uint32_t cell = position;
   for (uint32_t j = 0; j < size; ++j) {
-    cells[cell] = static_cast<int32_t>(static_cast<uint32_t>(cells[cell]) + sign * source.fold[j]);
+    cells[cell] = static_cast<int32_t>(static_cast<uint32_t>(cells[cell]) + sign * fold[j]);
     cell = cell + 1 == size ? 0 : cell + 1;
   }
-  position = static_cast<uint32_t>((uint64_t{position} + source.sampleCount) % size);
+  position = static_cast<uint32_t>((uint64_t{position} + sampleCount) % size);
 }
 
+// The cells are added to as unsigned numbers, so that a sum beyond the signed range wraps modulo
+// 2^32 as defined behaviour.
 void MixBuffer::addPass(const WaveSample& source) {
-  if (source.fold != nullptr && source.foldSize == size) {
-    addFoldedPass(source, 1);
+  if (const uint32_t* fold = source.foldOnto(size)) {
+    addFoldedPass(fold, source.sampleCount, 1);
     return;
   }
   for (uint32_t i = 0; i < source.sampleCount; ++i) {
@@ -38,8 +38,8 @@ void MixBuffer::addPass(const WaveSample& source) {
 }
 
 void MixBuffer::subtractPass(const WaveSample& source) {
-  if (source.fold != nullptr && source.foldSize == size) {
-    addFoldedPass(source, UINT32_MAX);
+  if (const uint32_t* fold = source.foldOnto(size)) {
+    addFoldedPass(fold, source.sampleCount, UINT32_MAX);
     return;
   }
   for (uint32_t i = 0; i < source.sampleCount; ++i) {

@@ -41,7 +41,7 @@ struct MixBuffer {
   int32_t* cells;
 
  private:
-  void addFoldedPass(const WaveSample& source, uint32_t sign);
+  void addFoldedPass(const uint32_t* fold, uint32_t sampleCount, uint32_t sign);
 };
 
 // The buffer's cells written as a TAPE file (formats/tape_file.h), rotated to begin at its

@@ -49,15 +49,13 @@ void PassLayer::layRandom(bool add) {
   // The counts take the memory of 16384 recorded passes: fewer passes are recorded one by one.
   // On a loop whose sums by cell (lay) take less memory than the counts, each pass's start is
   // summed as it comes instead, with no pass over every word afterwards.
-  // Decided with the first pass.
-  auto tallied = [&] {
+  if (recorded_ == 0 && schedule_ == LayingSchedule::AT_ONCE) {
     const uint64_t countsBytes = uint64_t{WordTally::WORDS} * sizeof(int32_t);
-    return uint64_t{passes_} * sizeof(WeightedOffset) >= countsBytes &&
-           !(netsByCell() && uint64_t{buffer_.size} * sizeof(int64_t) <= countsBytes);
-  };
-  if (recorded_ == 0 && schedule_ == LayingSchedule::AT_ONCE && tallied()) {
-    tally_.emplace();
-    if (!tally_->obtained()) tally_.reset();
+    if (uint64_t{passes_} * sizeof(WeightedOffset) >= countsBytes &&
+        !(netsByCell() && uint64_t{buffer_.size} * sizeof(int64_t) <= countsBytes)) {
+      tally_.emplace();
+      if (!tally_->obtained()) tally_.reset();
+    }
   }
   if (!tally_) {
     lay(buffer_.randomStart(), add);
@@ -131,14 +129,9 @@ bool PassLayer::layEvenRun(EvenOffsets& offsets, uint32_t count, bool add, bool 
     done = 1;
   }
   if (netted_) {
-    int64_t* sums = netted_->data();
-    const uint32_t size = buffer_.size;
     for (; done < count; ++done) {
-      const uint32_t offset = offsets.next();
-      sums[offset < size ? offset : offset % size] += add ? 1 : -1;
-      lastOffset_ = offset;
+      netPass(offsets.next(), add);
       add = add != alternate;
-      ++recorded_;
     }
   }
   for (; done < count; ++done) {
@@ -156,13 +149,11 @@ void PassLayer::lay(uint32_t offset, bool add) {
     netted_.emplace(buffer_.size, platform::BlockPages::SMALL);
     if (!netted_->obtained()) netted_.reset();
   }
-  ++recorded_;
   if (netted_) {
-    // The mix's starts lie on the loop already: no division for them.
-    netted_->data()[offset < buffer_.size ? offset : offset % buffer_.size] += add ? 1 : -1;
-    lastOffset_ = offset;
+    netPass(offset, add);
     return;
   }
+  ++recorded_;
   if (schedule_ != LayingSchedule::PASS_BY_PASS && !plan_) plan_.emplace(passes_);
   if (schedule_ == LayingSchedule::PASS_BY_PASS) {
     buffer_.position = offset;

@@ -70,6 +70,13 @@ class PassLayer {
   void applyRecorded();
   // Whether passes laid in at once are summed by cell: many of them on a short loop.
   bool netsByCell() const;
+  // One pass from offset summed into its cell.
+  void netPass(uint32_t offset, bool add) {
+    // The mix's starts lie on the loop already: no division for them.
+    netted_->data()[offset < buffer_.size ? offset : offset % buffer_.size] += add ? 1 : -1;
+    lastOffset_ = offset;
+    ++recorded_;
+  }
 
   LayingSchedule schedule_;
   uint32_t passes_;

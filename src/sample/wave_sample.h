@@ -44,6 +44,9 @@ struct WaveSample {
   uint32_t* fold = nullptr;  // the sound folded onto foldSize places in place of its samples
   uint32_t foldSize = 0;
 
+  // The fold where the sound is held folded onto size places, else null.
+  const uint32_t* foldOnto(uint32_t size) const { return foldSize == size ? fold : nullptr; }
+
   // Read from a WAV source, kept while the loop replaces the samples, written with a WAV loop's
   // loop points; no other file holds it.
   UnityPitch pitch;
